@@ -1,0 +1,148 @@
+% BILISTACK  Bilinear resampling of every image of a stack at the same points.
+%
+%   Output_images = bilistack(Input_images, X, Y)
+%
+%   Input_images  Rows x Cols x K real double array: K images of Rows x Cols
+%                 pixels (a Rows x Cols matrix is one image). Sizes beyond the
+%                 third are further images: a Rows x Cols x K1 x K2 array is
+%                 K1*K2 images.
+%   X, Y          real double arrays of point coordinates, paired by linear
+%                 index: point p is (X(p), Y(p)). X is the column position,
+%                 Y the row position, both 1-based: X = c, Y = r falls exactly
+%                 on pixel (r, c). X and Y must have the same number of
+%                 dimensions and of elements; their shapes may differ.
+%
+%   Output_images has the rows and columns of X (all sizes of X after the
+%   first count as columns), followed by the sizes of Input_images from the
+%   third on. Output_images(:, :, k) is image k sampled at every point.
+%
+%   A point is inside when 1 <= X <= Cols and 1 <= Y <= Rows; there is no
+%   half-pixel border. Outside points, and points with a NaN or infinite
+%   coordinate, give NaN in every image. Inside, the value is
+%
+%     ((wBL*I(r+1,c) + wTL*I(r,c)) + wTR*I(r,c+1)) + wBR*I(r+1,c+1)
+%
+%   with r = floor(Y), c = floor(X), fx = X - c, fy = Y - r, q = fx*fy and
+%   wTL = ((1 + q) - fy) - fx, wBL = fy - q, wTR = fx - q, wBR = q, evaluated
+%   in exactly this order in IEEE double precision. On the last column
+%   (X == Cols) the cell moves one column left with fx = 1, on the last row
+%   likewise. The same four weights serve every image of the stack, and all
+%   four products are always formed, so a NaN or Inf pixel of the cell gives
+%   NaN even where its weight is zero. On an image of one row or one column,
+%   the value is the linear interpolation along it.
+%
+%   Errors (Octave puts "bilistack: " before each message):
+%     more than one output     Wrong number of output parameters, usage:  ...
+%     not three inputs         Wrong number of input parameters, usage:  ...
+%     an input not double      bilistack: Input arguments must be double.
+%     X, Y of other counts     Inputs X, Y must have the same size
+%     a sparse input           bilistack: Input arguments must be full (not sparse).
+%     a complex input          bilistack: Input arguments must be real.
+%     a size over 2^31 - 1     bilistack: Inputs are too large (...).
+%
+%   Example: shift a stack of two images by a quarter pixel to the right
+%     I = cat(3, magic(4), 10 * magic(4));
+%     [X, Y] = meshgrid(1:4, 1:4);
+%     J = bilistack(I, X + 0.25, Y);   % 4 x 4 x 2, NaN in the last column
+%
+%   See also interp2, driftmap.
+
+%!shared I, X, Y
+%! I = reshape (1:12, 3, 4) .^ 2;
+%! [X, Y] = meshgrid (1:0.5:4, 1:0.25:3);
+
+%!test
+%! ## Values agree with interp2's bilinear interpolation where both are defined.
+%! J = bilistack (I, X, Y);
+%! assert (size (J), size (X));
+%! assert (J, interp2 (I, X, Y, "linear"), 1e-12);
+
+%!test
+%! ## Exact on the pixel grid, the last row and column included.
+%! [C, R] = meshgrid (1:4, 1:3);
+%! assert (bilistack (I, C, R), I);
+
+%!test
+%! ## A stack is sampled image by image with one set of points.
+%! S = cat (3, I, -I, I / 7, cos (I), sqrt (I));
+%! J = bilistack (S, X, Y);
+%! assert (size (J), [size(X), 5]);
+%! for k = 1:5
+%!   assert (J(:, :, k), bilistack (S(:, :, k), X, Y));
+%!   assert (J(:, :, k), interp2 (S(:, :, k), X, Y, "linear"), 1e-12);
+%! endfor
+
+%!test
+%! ## Sizes after the third are further images.
+%! S = reshape (1:(3*4*2*3), 3, 4, 2, 3);
+%! J = bilistack (S, [1.5 2; 3 4], [1 2.5; 3 1]);
+%! assert (size (J), [2 2 2 3]);
+%! for k = 1:6
+%!   assert (J(:, :, k), interp2 (S(:, :, k), [1.5 2; 3 4], [1 2.5; 3 1], "linear"), 1e-12);
+%! endfor
+
+%!test
+%! ## Outside, NaN or infinite coordinates give NaN in every image.
+%! x = [0.999 1 4 4+1e-9 NaN Inf -Inf 2 2 2 1e12 -1e12];
+%! y = [2 1 3 2 2 2 2 0.5 3+1e-9 NaN 2 2];
+%! J = bilistack (cat (3, I, I), x, y);
+%! expected_nan = logical ([1 0 0 1 1 1 1 1 1 1 1 1]);
+%! assert (isnan (J(:, :, 1)), expected_nan);
+%! assert (isnan (J(:, :, 2)), expected_nan);
+%! assert (J(1, 2, 1), 1);
+%! assert (J(1, 3, 1), 144);
+
+%!test
+%! ## A NaN or Inf pixel reaches every point of its cell, even at zero weight.
+%! K = I;
+%! K(1, 3) = Inf;
+%! J = bilistack (K, [2 2.5 4 1], [1 1 1 1]);
+%! assert (isnan (J), [true false true false]);
+%! assert (J(2), Inf);
+%! assert (J(4), 1);
+
+%!test
+%! ## X and Y pair by linear index; the output takes X's shape.
+%! x = [1 2 3; 1.5 2.5 3.5];
+%! y = [1 2; 3 1.5; 2.5 1];
+%! J = bilistack (I, x, y);
+%! assert (size (J), [2 3]);
+%! assert (J(:)', interp2 (I, x(:)', y(:)', "linear"), 1e-12);
+
+%!test
+%! ## X of more than two dimensions: its sizes after the first become columns.
+%! J = bilistack (magic (5), 2 * ones (2, 3, 2), ones (3, 2, 2));
+%! assert (size (J), [2 6]);
+
+%!test
+%! ## Images of one row or one column interpolate along it; 1 x 1 gives the pixel.
+%! assert (bilistack ([10 20 40], [1 1.5 2.25 3 3.5], [1 1 1 1 1]), [10 15 25 40 NaN]);
+%! assert (bilistack ([10; 20; 40], [1 1 1 2], [1.5 2.25 3 1]), [15 25 40 NaN]);
+%! assert (bilistack (7, [1 1 1.5], [1 0.5 1]), [7 NaN NaN]);
+
+%!test
+%! ## Empty stacks and empty point sets give empty results of the right shape.
+%! assert (size (bilistack (zeros (3, 4, 0), [1 2], [1 2])), [1 2 0]);
+%! assert (size (bilistack (I, [], [])), [0 0]);
+%! assert (size (bilistack (I, zeros (0, 3), zeros (0, 3))), [0 3]);
+
+%!test
+%! ## A call that asks for no output still returns its result.
+%! bilistack (I, 2, 2);
+%! assert (ans, 25);
+
+%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
+%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
+%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)
+%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1, 1, 1)
+%!error <^bilistack: bilistack: Input arguments must be double\.$> bilistack (single (1), 1, 1)
+%!error <^bilistack: bilistack: Input arguments must be double\.$> bilistack (1, int32 (1), 1)
+%!error <^bilistack: bilistack: Input arguments must be double\.$> bilistack (1, 1, true)
+%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (1, 6), ones (1, 5))
+%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (2, 3, 2), ones (12, 1))
+%!error <^bilistack: bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (sparse (eye (2)), 1, 1)
+%!error <^bilistack: bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (eye (2), sparse (1), 1)
+%!error <^bilistack: bilistack: Input arguments must be real\.$> bilistack (eye (2) * 1i, 1, 1)
+%!error <^bilistack: bilistack: Input arguments must be real\.$> bilistack (eye (2), 1, 1 + 1i)
+%!error <^bilistack: bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (zeros (0, 3e9), 1, 1)
+%!error <^bilistack: bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (1, zeros (0, 3e9), zeros (0, 3e9))

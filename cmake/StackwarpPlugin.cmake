@@ -1,0 +1,33 @@
+# stackwarp_add_plugin(NAME SOURCES src... HELP file.m)
+#
+# Builds plug-in NAME from its sources for each host that is enabled: a .mex
+# for Octave (with the adapter of host/octave), and a MATLAB MEX file through
+# FindMatlab. The help file goes beside each built plug-in, where `help NAME`
+# finds it.
+function(stackwarp_add_plugin name)
+  cmake_parse_arguments(PLUGIN "" "HELP" "SOURCES" ${ARGN})
+
+  add_library(${name}_objects OBJECT ${PLUGIN_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC stackwarp_host_interface)
+
+  if(STACKWARP_OCTAVE)
+    add_library(${name}_octave MODULE)
+    target_link_libraries(${name}_octave PRIVATE ${name}_objects stackwarp_octave_host)
+    set_target_properties(${name}_octave PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
+                                                    LIBRARY_OUTPUT_DIRECTORY ${STACKWARP_MEX_DIR})
+    add_custom_command(TARGET ${name}_octave POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLUGIN_HELP} ${STACKWARP_MEX_DIR}/
+                       VERBATIM)
+    install(TARGETS ${name}_octave LIBRARY DESTINATION ${STACKWARP_INSTALL_DIR})
+    install(FILES ${PLUGIN_HELP} DESTINATION ${STACKWARP_INSTALL_DIR})
+  endif()
+
+  if(STACKWARP_MATLAB)
+    # MATLAB's libmx and libmex export the _700 operations themselves.
+    matlab_add_mex(NAME ${name}_matlab MODULE SRC ${PLUGIN_SOURCES} OUTPUT_NAME ${name} R2017b)
+    target_link_libraries(${name}_matlab stackwarp_host_interface)
+    install(TARGETS ${name}_matlab LIBRARY DESTINATION ${STACKWARP_INSTALL_DIR}/matlab)
+    install(FILES ${PLUGIN_HELP} DESTINATION ${STACKWARP_INSTALL_DIR}/matlab)
+  endif()
+endfunction()

@@ -1,0 +1,72 @@
+/* The operations of the host's array and MEX libraries that the plug-ins call.
+ *
+ * These are our own declarations of the host's C interface. Whichever host
+ * loads a plug-in supplies the definitions: MATLAB's libmx and libmex export
+ * them under these names, the Octave adapter in host/octave maps them onto
+ * Octave's MEX API, and the in-process test host in tests/test_host implements
+ * them for the unit tests. Nothing else of a host is ever included by a module.
+ *
+ * Operations ending in _700 take and give 32-bit signed sizes; those ending in
+ * _730 give the host's full-width sizes.
+ */
+#ifndef STACKWARP_HOST_MEX_HOST_H
+#define STACKWARP_HOST_MEX_HOST_H
+
+#include <stddef.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A host array. Modules never look inside; they only pass it back to the host. */
+typedef struct mxArray_tag mxArray;
+
+/* Class and complexity codes, as the host numbers them. */
+typedef enum { mxDOUBLE_CLASS = 6 } mxClassID;
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* The plug-in's one exported symbol. */
+#if defined(_WIN32)
+#define STACKWARP_MEX_EXPORT __declspec(dllexport)
+#else
+#define STACKWARP_MEX_EXPORT __attribute__((visibility("default")))
+#endif
+
+STACKWARP_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+/* Raises the message as the error of the current call; does not return. */
+void mexErrMsgTxt(const char *message);
+
+bool mxIsDouble(const mxArray *array);
+bool mxIsSparse(const mxArray *array);
+bool mxIsComplex(const mxArray *array);
+
+int mxGetNumberOfDimensions_700(const mxArray *array);
+/* One size per dimension, host-owned, readable until the call returns. */
+const int *mxGetDimensions_700(const mxArray *array);
+const size_t *mxGetDimensions_730(const mxArray *array);
+size_t mxGetNumberOfElements(const mxArray *array);
+size_t mxGetM(const mxArray *array);
+/* Product of all sizes after the first. */
+size_t mxGetN(const mxArray *array);
+
+/* New arrays, every element 0.0. */
+mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag);
+mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
+
+double *mxGetPr(const mxArray *array);
+double mxGetScalar(const mxArray *array);
+double mxGetNaN(void);
+
+/* Zero-filled memory that the host also reclaims if the call ends in an error. */
+void *mxCalloc(size_t count, size_t size);
+void mxFree(void *memory);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

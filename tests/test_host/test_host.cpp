@@ -1,0 +1,270 @@
+#include "test_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <set>
+
+struct mxArray_tag {
+    test_host::ClassId class_id;
+    bool complex;
+    bool sparse;
+    bool backed;
+    std::vector<std::size_t> dims;
+    std::vector<int> dims_700;
+    std::vector<double> real;
+    std::vector<double> imag;
+};
+
+namespace test_host {
+namespace {
+
+struct HostState {
+    std::vector<std::unique_ptr<mxArray_tag>> arrays;
+    std::vector<Op> log;
+    std::set<void *> allocations;
+    std::size_t created = 0;
+    double creation_fill = 0.0;
+    double nan_value = std::numeric_limits<double>::quiet_NaN();
+};
+
+HostState &state() {
+    static HostState host;
+    return host;
+}
+
+void record(Op op) { state().log.push_back(op); }
+
+std::size_t element_count(const std::vector<std::size_t> &dims) {
+    std::size_t n = 1;
+    for (std::size_t d : dims) n *= d;
+    return n;
+}
+
+mxArray *adopt(ClassId class_id, std::vector<std::size_t> dims, bool complex, bool sparse, bool backed) {
+    while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
+    while (dims.size() < 2) dims.push_back(1);
+    auto array = std::make_unique<mxArray_tag>();
+    array->class_id = class_id;
+    array->complex = complex;
+    array->sparse = sparse;
+    array->backed = backed;
+    array->dims = std::move(dims);
+    if (backed) {
+        const std::size_t n = element_count(array->dims);
+        array->real.assign(n, 0.0);
+        if (complex) array->imag.assign(n, 0.0);
+    }
+    state().arrays.push_back(std::move(array));
+    return state().arrays.back().get();
+}
+
+[[noreturn]] void fail(const std::string &message) { throw HostError(message); }
+
+int to_int32_or_fail(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        fail("test host: a size does not fit the 32-bit interface");
+    }
+    return static_cast<int>(size);
+}
+
+}  // namespace
+
+const char *op_name(Op op) {
+    switch (op) {
+        case Op::ErrMsgTxt: return "mexErrMsgTxt";
+        case Op::IsDouble: return "mxIsDouble";
+        case Op::IsSparse: return "mxIsSparse";
+        case Op::IsComplex: return "mxIsComplex";
+        case Op::GetNumberOfDimensions700: return "mxGetNumberOfDimensions_700";
+        case Op::GetDimensions700: return "mxGetDimensions_700";
+        case Op::GetDimensions730: return "mxGetDimensions_730";
+        case Op::GetNumberOfElements: return "mxGetNumberOfElements";
+        case Op::GetM: return "mxGetM";
+        case Op::GetN: return "mxGetN";
+        case Op::CreateNumericArray700: return "mxCreateNumericArray_700";
+        case Op::CreateDoubleMatrix700: return "mxCreateDoubleMatrix_700";
+        case Op::GetPr: return "mxGetPr";
+        case Op::GetScalar: return "mxGetScalar";
+        case Op::GetNaN: return "mxGetNaN";
+        case Op::Calloc: return "mxCalloc";
+        case Op::Free: return "mxFree";
+    }
+    return "?";
+}
+
+mxArray *make_array(ClassId class_id, std::vector<std::size_t> dims, bool complex, bool sparse) {
+    return adopt(class_id, std::move(dims), complex, sparse, true);
+}
+
+mxArray *make_double(std::vector<std::size_t> dims, std::vector<double> values) {
+    mxArray *array = adopt(ClassId::Double, std::move(dims), false, false, true);
+    if (values.size() != array->real.size()) fail("test host: make_double given the wrong number of values");
+    array->real = std::move(values);
+    return array;
+}
+
+mxArray *make_scalar(double value) { return make_double({1, 1}, {value}); }
+
+mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims) {
+    return adopt(class_id, std::move(dims), false, false, false);
+}
+
+const std::vector<std::size_t> &dims_of(const mxArray *array) { return array->dims; }
+std::vector<double> &data_of(mxArray *array) { return array->real; }
+ClassId class_of(const mxArray *array) { return array->class_id; }
+bool is_complex(const mxArray *array) { return array->complex; }
+
+CallResult call(MexFunction function, int nlhs, std::vector<const mxArray *> inputs) {
+    CallResult result;
+    result.slots.assign(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
+    try {
+        function(nlhs, result.slots.data(), static_cast<int>(inputs.size()), inputs.data());
+    } catch (const HostError &error) {
+        result.error = error.what();
+        // The host reclaims what the call allocated, as Octave and MATLAB do
+        // for memory from mxCalloc when a call ends in an error.
+        for (void *block : state().allocations) std::free(block);
+        state().allocations.clear();
+    }
+    return result;
+}
+
+void reset() {
+    HostState &host = state();
+    for (void *block : host.allocations) std::free(block);
+    host.allocations.clear();
+    host.arrays.clear();
+    host.log.clear();
+    host.created = 0;
+    host.creation_fill = 0.0;
+    host.nan_value = std::numeric_limits<double>::quiet_NaN();
+}
+
+void clear_log() { state().log.clear(); }
+const std::vector<Op> &log() { return state().log; }
+std::size_t count(Op op) { return static_cast<std::size_t>(std::count(state().log.begin(), state().log.end(), op)); }
+std::size_t live_allocations() { return state().allocations.size(); }
+std::size_t arrays_created() { return state().created; }
+void set_creation_fill(double value) { state().creation_fill = value; }
+void set_nan_value(double value) { state().nan_value = value; }
+
+}  // namespace test_host
+
+using test_host::Op;
+using test_host::record;
+
+extern "C" {
+
+void mexErrMsgTxt(const char *message) {
+    record(Op::ErrMsgTxt);
+    test_host::fail(message);
+}
+
+bool mxIsDouble(const mxArray *array) {
+    record(Op::IsDouble);
+    return array->class_id == test_host::ClassId::Double;
+}
+
+bool mxIsSparse(const mxArray *array) {
+    record(Op::IsSparse);
+    return array->sparse;
+}
+
+bool mxIsComplex(const mxArray *array) {
+    record(Op::IsComplex);
+    return array->complex;
+}
+
+int mxGetNumberOfDimensions_700(const mxArray *array) {
+    record(Op::GetNumberOfDimensions700);
+    return static_cast<int>(array->dims.size());
+}
+
+const int *mxGetDimensions_700(const mxArray *array) {
+    record(Op::GetDimensions700);
+    auto *mutable_array = const_cast<mxArray *>(array);
+    mutable_array->dims_700.clear();
+    for (std::size_t d : array->dims) mutable_array->dims_700.push_back(test_host::to_int32_or_fail(d));
+    return mutable_array->dims_700.data();
+}
+
+const size_t *mxGetDimensions_730(const mxArray *array) {
+    record(Op::GetDimensions730);
+    return array->dims.data();
+}
+
+size_t mxGetNumberOfElements(const mxArray *array) {
+    record(Op::GetNumberOfElements);
+    return test_host::element_count(array->dims);
+}
+
+size_t mxGetM(const mxArray *array) {
+    record(Op::GetM);
+    return array->dims[0];
+}
+
+size_t mxGetN(const mxArray *array) {
+    record(Op::GetN);
+    std::size_t n = 1;
+    for (std::size_t i = 1; i < array->dims.size(); ++i) n *= array->dims[i];
+    return n;
+}
+
+mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
+    record(Op::CreateNumericArray700);
+    if (ndim < 0) test_host::fail("test host: negative dimension count");
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<std::size_t>(dims[i]));
+    mxArray *array = test_host::adopt(static_cast<test_host::ClassId>(classid), std::move(sizes),
+                                      flag == mxCOMPLEX, false, true);
+    std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
+    ++test_host::state().created;
+    return array;
+}
+
+mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
+    record(Op::CreateDoubleMatrix700);
+    mxArray *array = test_host::adopt(test_host::ClassId::Double,
+                                      {m < 0 ? 0u : static_cast<std::size_t>(m), n < 0 ? 0u : static_cast<std::size_t>(n)},
+                                      flag == mxCOMPLEX, false, true);
+    std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
+    ++test_host::state().created;
+    return array;
+}
+
+double *mxGetPr(const mxArray *array) {
+    record(Op::GetPr);
+    if (!array->backed) return nullptr;
+    return const_cast<double *>(array->real.data());
+}
+
+double mxGetScalar(const mxArray *array) {
+    record(Op::GetScalar);
+    if (!array->backed || array->real.empty()) return 0.0;
+    return array->real[0];
+}
+
+double mxGetNaN(void) {
+    record(Op::GetNaN);
+    return test_host::state().nan_value;
+}
+
+void *mxCalloc(size_t count, size_t size) {
+    record(Op::Calloc);
+    void *block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (block == nullptr) test_host::fail("test host: out of memory");
+    test_host::state().allocations.insert(block);
+    return block;
+}
+
+void mxFree(void *memory) {
+    record(Op::Free);
+    if (memory == nullptr) return;
+    if (test_host::state().allocations.erase(memory) == 0) test_host::fail("test host: mxFree of a block it did not allocate");
+    std::free(memory);
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+// An in-process stand-in for the host, for unit tests and fuzz targets.
+//
+// It implements every operation of host/mex_host.h over arrays of any class,
+// complexity, sparsity and dimension count that a test builds, raises
+// mexErrMsgTxt as a C++ exception carrying the exact text, and keeps a log of
+// the operations called, so that tests can assert what happened and in which
+// order: which checks ran, what was created, what was allocated and freed.
+#ifndef STACKWARP_TESTS_TEST_HOST_H
+#define STACKWARP_TESTS_TEST_HOST_H
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mex_host.h"
+
+namespace test_host {
+
+// Class codes as the host numbers them.
+enum class ClassId { Cell = 1, Struct = 2, Logical = 3, Char = 4, Double = 6, Single = 7, Int8 = 8, Uint8 = 9,
+                     Int16 = 10, Uint16 = 11, Int32 = 12, Uint32 = 13, Int64 = 14, Uint64 = 15 };
+
+enum class Op { ErrMsgTxt, IsDouble, IsSparse, IsComplex, GetNumberOfDimensions700, GetDimensions700,
+                GetDimensions730, GetNumberOfElements, GetM, GetN, CreateNumericArray700,
+                CreateDoubleMatrix700, GetPr, GetScalar, GetNaN, Calloc, Free };
+const char *op_name(Op op);
+
+// What mexErrMsgTxt raises: the message, exactly as the plug-in passed it.
+struct HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Arrays live until reset(). Sizes are the host's full-width sizes; trailing
+// singleton sizes are dropped down to two, as MATLAB and Octave do.
+mxArray *make_array(ClassId class_id, std::vector<std::size_t> dims, bool complex = false,
+                    bool sparse = false);
+mxArray *make_double(std::vector<std::size_t> dims, std::vector<double> values);
+mxArray *make_scalar(double value);
+// An array whose sizes are reported but which has no data buffer, for sizes
+// too large to hold; mxGetPr gives nullptr.
+mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims);
+
+const std::vector<std::size_t> &dims_of(const mxArray *array);
+std::vector<double> &data_of(mxArray *array);
+ClassId class_of(const mxArray *array);
+bool is_complex(const mxArray *array);
+
+// The result of one call of a plug-in's mexFunction.
+struct CallResult {
+    std::vector<mxArray *> slots;        // max(nlhs, 1) output slots, nullptr where unset
+    std::optional<std::string> error;    // the message raised, if any
+};
+using MexFunction = void (*)(int, mxArray *[], int, const mxArray *[]);
+CallResult call(MexFunction function, int nlhs, std::vector<const mxArray *> inputs);
+
+// Bookkeeping.
+void reset();                                      // frees every array, clears the log and the counters
+void clear_log();
+const std::vector<Op> &log();
+std::size_t count(Op op);                          // entries of the log for op
+std::size_t live_allocations();                    // mxCalloc blocks not yet freed
+std::size_t arrays_created();                      // by mxCreate* since reset()
+// New arrays are zero-filled, as the host promises; a test may ask for
+// another fill to see which elements a plug-in writes.
+void set_creation_fill(double value);
+// The value mxGetNaN gives; by default a quiet NaN.
+void set_nan_value(double value);
+
+}  // namespace test_host
+
+#endif
