@@ -125,6 +125,8 @@
 %! assert (size (bilistack (zeros (3, 4, 0), [1 2], [1 2])), [1 2 0]);
 %! assert (size (bilistack (I, [], [])), [0 0]);
 %! assert (size (bilistack (I, zeros (0, 3), zeros (0, 3))), [0 3]);
+%! ## No images, though the sizes before the 0 multiply beyond 32 bits.
+%! assert (size (bilistack (zeros (0, 2, 3, 2147483646, 0), 1, 1)), [1 1 3 2147483646 0]);
 
 %!test
 %! ## A call that asks for no output still returns its result.

@@ -23,22 +23,39 @@ const char kTooLargeMessage[] =
 
 constexpr std::uint64_t kInt32Max = 2147483647u;
 
+// The number of images of a stack: the product of its sizes from the third
+// on, 0 when any of them is 0, whatever the sizes around it. A count beyond
+// the 32-bit range is given as kInt32Max + 1, so the product never wraps.
+std::uint64_t count_images(int ndim, const size_t *dims) {
+    for (int i = 2; i < ndim; ++i) {
+        if (dims[i] == 0) return 0;
+    }
+    std::uint64_t count = 1;
+    for (int i = 2; i < ndim; ++i) {
+        if (dims[i] > kInt32Max) return kInt32Max + 1;
+        // Both factors are at most 2^31 - 1 here, so the product cannot wrap.
+        count *= dims[i];
+        if (count > kInt32Max) return kInt32Max + 1;
+    }
+    return count;
+}
+
 // Every count that reaches the sampler or the output's size vector as a
 // 32-bit integer: the sizes of X, their product, each size of the stack and
-// the product of its sizes from the third on.
-bool fits_int32_sizes(const mxArray *images, const mxArray *x) {
+// the number of images. On success the number of images is stored.
+bool fits_int32_sizes(const mxArray *images, const mxArray *x, int &image_count) {
     const std::uint64_t x_rows = mxGetM(x);
     const std::uint64_t x_cols = mxGetN(x);
     if (x_rows > kInt32Max || x_cols > kInt32Max || x_rows * x_cols > kInt32Max) return false;
 
     const int ndim = mxGetNumberOfDimensions_700(images);
     const size_t *dims = mxGetDimensions_730(images);
-    std::uint64_t image_count = 1;
     for (int i = 0; i < ndim; ++i) {
         if (dims[i] > kInt32Max) return false;
-        // Both factors are at most 2^31 here, so the product cannot wrap.
-        if (i >= 2 && (image_count *= dims[i]) > kInt32Max) return false;
     }
+    const std::uint64_t count = count_images(ndim, dims);
+    if (count > kInt32Max) return false;
+    image_count = static_cast<int>(count);
     return true;
 }
 
@@ -58,7 +75,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // one would be sampled as its real part alone.
     if (mxIsSparse(images) || mxIsSparse(x) || mxIsSparse(y)) mexErrMsgTxt(kSparseMessage);
     if (mxIsComplex(images) || mxIsComplex(x) || mxIsComplex(y)) mexErrMsgTxt(kComplexMessage);
-    if (!fits_int32_sizes(images, x)) mexErrMsgTxt(kTooLargeMessage);
+    int image_count = 0;
+    if (!fits_int32_sizes(images, x, image_count)) mexErrMsgTxt(kTooLargeMessage);
 
     const int x_rows = static_cast<int>(mxGetM(x));
     const int x_cols = static_cast<int>(mxGetN(x));
@@ -71,11 +89,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     int *output_dims = static_cast<int *>(mxCalloc(static_cast<size_t>(ndim), sizeof(int)));
     output_dims[0] = x_rows;
     output_dims[1] = x_cols;
-    int image_count = 1;
-    for (int i = 2; i < ndim; ++i) {
-        output_dims[i] = image_dims[i];
-        image_count *= image_dims[i];
-    }
+    for (int i = 2; i < ndim; ++i) output_dims[i] = image_dims[i];
     plhs[0] = mxCreateNumericArray_700(ndim, output_dims, mxDOUBLE_CLASS, mxREAL);
 
     const int rows = image_dims[0];

@@ -111,6 +111,9 @@ TEST_F(BilistackEntryTest, ShapesTheOutputAfterXAndTheStack) {
         {{5, 5, 3}, {0, 4}, {4, 0}, {0, 4, 3}},
         {{4, 3, 2, 3}, {1, 2}, {2, 1}, {1, 2, 2, 3}},
         {{4, 3, 1, 2}, {3, 1}, {1, 3}, {3, 1, 1, 2}},
+        // No images, though the sizes before the 0 multiply beyond 32 bits.
+        {{0, 2, 3, 2147483646, 0}, {1, 1}, {1, 1}, {1, 1, 3, 2147483646, 0}},
+        {{2, 2, 0, 65536, 65536}, {1, 2}, {1, 2}, {1, 2, 0, 65536, 65536}},
     };
     for (const ShapeCase &c : cases) {
         test_host::reset();
