@@ -80,7 +80,10 @@ void sample_stack_bilinear(const double *image_data, const double *x_coords, con
                            double *output, std::int32_t point_count, std::int32_t rows,
                            std::int32_t cols, std::int32_t image_count) {
     const double fill = mxGetNaN();
-    if (point_count < 1) return;
+    // With no images there is nothing to write, and the stack and the output
+    // are empty arrays, whose data pointers a host may give as null: no
+    // address may be formed from them.
+    if (point_count < 1 || image_count < 1) return;
 
     const std::int64_t points = point_count;
     const std::int64_t row_stride = rows;

@@ -47,7 +47,7 @@ struct RefusedCall {
 };
 
 TEST_F(BilistackEntryTest, RefusesBadCallsWithTheFirstFailedCheckAndCreatesNothing) {
-    const std::size_t big = 3000000000u;
+    constexpr std::size_t big = 3000000000u;
     const std::vector<RefusedCall> cases = {
         {"two outputs", 2, [] { return std::vector<const mxArray *>{doubles({2, 2}), doubles({1, 1}), doubles({1, 1})}; }, &kOutputCount},
         {"two outputs beat a bad input count", 2, [] { return std::vector<const mxArray *>{of_class(ClassId::Char)}; }, &kOutputCount},
@@ -66,12 +66,12 @@ TEST_F(BilistackEntryTest, RefusesBadCallsWithTheFirstFailedCheckAndCreatesNothi
         {"sparse beats complex", 1, [] { return std::vector<const mxArray *>{complex_double(), sparse_double(), doubles({2, 2})}; }, &kSparse},
         {"complex image", 1, [] { return std::vector<const mxArray *>{complex_double(), doubles({1, 1}), doubles({1, 1})}; }, &kComplex},
         {"complex X", 1, [] { return std::vector<const mxArray *>{doubles({2, 2}), complex_double(), doubles({2, 2})}; }, &kComplex},
-        {"complex beats too large", 1, [big] { return std::vector<const mxArray *>{huge({0, big}), complex_double(), doubles({2, 2})}; }, &kComplex},
-        {"image columns beyond int32", 1, [big] { return std::vector<const mxArray *>{huge({0, big}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
-        {"image rows beyond int32", 1, [big] { return std::vector<const mxArray *>{huge({big, 0}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
-        {"a later size beyond int32", 1, [big] { return std::vector<const mxArray *>{huge({2, 2, 0, big}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
+        {"complex beats too large", 1, [] { return std::vector<const mxArray *>{huge({0, big}), complex_double(), doubles({2, 2})}; }, &kComplex},
+        {"image columns beyond int32", 1, [] { return std::vector<const mxArray *>{huge({0, big}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
+        {"image rows beyond int32", 1, [] { return std::vector<const mxArray *>{huge({big, 0}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
+        {"a later size beyond int32", 1, [] { return std::vector<const mxArray *>{huge({2, 2, 0, big}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
         {"image count beyond int32", 1, [] { return std::vector<const mxArray *>{huge({1, 1, 65536, 32768}), doubles({1, 1}), doubles({1, 1})}; }, &kTooLarge},
-        {"X columns beyond int32", 1, [big] { return std::vector<const mxArray *>{doubles({2, 2}), huge({0, big}), huge({big, 0})}; }, &kTooLarge},
+        {"X columns beyond int32", 1, [] { return std::vector<const mxArray *>{doubles({2, 2}), huge({0, big}), huge({big, 0})}; }, &kTooLarge},
         {"point count beyond int32", 1, [] { return std::vector<const mxArray *>{doubles({2, 2}), huge({65536, 32768}), huge({65536, 32768})}; }, &kTooLarge},
     };
     for (const RefusedCall &c : cases) {

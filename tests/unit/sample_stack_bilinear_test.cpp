@@ -217,6 +217,12 @@ TEST_F(SamplerTest, NoPointsOrNoImagesWriteNothingButStillAskForTheFillOnce) {
     sample_stack_bilinear(s.data.data(), x, y, &untouched, 2, 3, 4, 0);
     EXPECT_EQ(untouched, kUnwritten);
     EXPECT_EQ(test_host::log(), std::vector<test_host::Op>{test_host::Op::GetNaN});
+
+    // A host may give no data pointer at all for an empty stack and an empty
+    // output; with no images nothing may be formed from either.
+    test_host::clear_log();
+    sample_stack_bilinear(nullptr, x, y, nullptr, 2, 3, 4, 0);
+    EXPECT_EQ(test_host::log(), std::vector<test_host::Op>{test_host::Op::GetNaN});
 }
 
 TEST_F(SamplerTest, AsksTheHostForNothingButOneFillValue) {
