@@ -7,9 +7,9 @@ set -eu
 purpose=${1:-test}
 missing=""
 
-need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path
+need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, which may hold a * pattern
     case "$2" in
-        /*) [ -e "$2" ] && return 0 ;;
+        /*) for path in $2; do [ -e "$path" ] && return 0; done ;;
         *) command -v "$2" >/dev/null 2>&1 && return 0 ;;
     esac
     missing="$missing $1"
@@ -23,6 +23,10 @@ need liboctave-dev mkoctfile
 case "$purpose" in
     test)
         need libgtest-dev /usr/include/gtest/gtest.h
+        # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
+        need clang clang++
+        need libclang-rt-14-dev "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+        need valgrind valgrind
         ;;
     bench)
         need libbenchmark-dev /usr/include/benchmark/benchmark.h

@@ -7,6 +7,44 @@
 #include <memory>
 #include <set>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace test_host {
+namespace {
+
+// A read-only copy of an input's data whose last element is followed by a
+// page that may not be touched at all.
+class GuardedCopy {
+  public:
+    explicit GuardedCopy(const std::vector<double> &data) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t bytes = data.size() * sizeof(double);
+        const std::size_t data_pages = (bytes + page - 1) / page;
+        length_ = (data_pages + 1) * page;
+        void *base = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw std::bad_alloc();
+        base_ = static_cast<char *>(base);
+        char *guard = base_ + data_pages * page;
+        data_ = reinterpret_cast<double *>(guard - bytes);
+        std::copy(data.begin(), data.end(), data_);
+        mprotect(base_, data_pages * page, PROT_READ);
+        mprotect(guard, page, PROT_NONE);
+    }
+    ~GuardedCopy() { munmap(base_, length_); }
+    GuardedCopy(const GuardedCopy &) = delete;
+    GuardedCopy &operator=(const GuardedCopy &) = delete;
+    double *data() const { return data_; }
+
+  private:
+    char *base_ = nullptr;
+    std::size_t length_ = 0;
+    double *data_ = nullptr;
+};
+
+}  // namespace
+}  // namespace test_host
+
 struct mxArray_tag {
     test_host::ClassId class_id;
     bool complex;
@@ -16,6 +54,8 @@ struct mxArray_tag {
     std::vector<int> dims_700;
     std::vector<double> real;
     std::vector<double> imag;
+    bool created = false;  // by the plug-in, through mxCreate*
+    std::unique_ptr<test_host::GuardedCopy> guarded;
 };
 
 namespace test_host {
@@ -28,6 +68,7 @@ struct HostState {
     std::size_t created = 0;
     double creation_fill = 0.0;
     double nan_value = std::numeric_limits<double>::quiet_NaN();
+    bool guarded_inputs = false;
 };
 
 HostState &state() {
@@ -108,8 +149,8 @@ mxArray *make_double(std::vector<std::size_t> dims, std::vector<double> values) 
 
 mxArray *make_scalar(double value) { return make_double({1, 1}, {value}); }
 
-mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims) {
-    return adopt(class_id, std::move(dims), false, false, false);
+mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims, bool complex, bool sparse) {
+    return adopt(class_id, std::move(dims), complex, sparse, false);
 }
 
 const std::vector<std::size_t> &dims_of(const mxArray *array) { return array->dims; }
@@ -141,6 +182,7 @@ void reset() {
     host.created = 0;
     host.creation_fill = 0.0;
     host.nan_value = std::numeric_limits<double>::quiet_NaN();
+    host.guarded_inputs = false;
 }
 
 void clear_log() { state().log.clear(); }
@@ -150,6 +192,7 @@ std::size_t live_allocations() { return state().allocations.size(); }
 std::size_t arrays_created() { return state().created; }
 void set_creation_fill(double value) { state().creation_fill = value; }
 void set_nan_value(double value) { state().nan_value = value; }
+void set_guarded_inputs(bool on) { state().guarded_inputs = on; }
 
 }  // namespace test_host
 
@@ -221,6 +264,7 @@ mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, 
     mxArray *array = test_host::adopt(static_cast<test_host::ClassId>(classid), std::move(sizes),
                                       flag == mxCOMPLEX, false, true);
     std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
+    array->created = true;
     ++test_host::state().created;
     return array;
 }
@@ -231,6 +275,7 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
                                       {m < 0 ? 0u : static_cast<std::size_t>(m), n < 0 ? 0u : static_cast<std::size_t>(n)},
                                       flag == mxCOMPLEX, false, true);
     std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
+    array->created = true;
     ++test_host::state().created;
     return array;
 }
@@ -238,7 +283,12 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
 double *mxGetPr(const mxArray *array) {
     record(Op::GetPr);
     if (!array->backed) return nullptr;
-    return const_cast<double *>(array->real.data());
+    auto *mutable_array = const_cast<mxArray *>(array);
+    if (test_host::state().guarded_inputs && !array->created && !array->real.empty()) {
+        if (!mutable_array->guarded) mutable_array->guarded = std::make_unique<test_host::GuardedCopy>(array->real);
+        return mutable_array->guarded->data();
+    }
+    return mutable_array->real.data();
 }
 
 double mxGetScalar(const mxArray *array) {

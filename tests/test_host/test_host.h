@@ -40,7 +40,8 @@ mxArray *make_double(std::vector<std::size_t> dims, std::vector<double> values);
 mxArray *make_scalar(double value);
 // An array whose sizes are reported but which has no data buffer, for sizes
 // too large to hold; mxGetPr gives nullptr.
-mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims);
+mxArray *make_unbacked(ClassId class_id, std::vector<std::size_t> dims, bool complex = false,
+                       bool sparse = false);
 
 const std::vector<std::size_t> &dims_of(const mxArray *array);
 std::vector<double> &data_of(mxArray *array);
@@ -67,6 +68,13 @@ std::size_t arrays_created();                      // by mxCreate* since reset()
 void set_creation_fill(double value);
 // The value mxGetNaN gives; by default a quiet NaN.
 void set_nan_value(double value);
+// While on, mxGetPr of an array that the plug-in did not create gives a
+// read-only copy of its data that ends right where an inaccessible page
+// begins, so that a read past the end of an input, or any write into one,
+// faults at once. The copy is taken at the first mxGetPr of the array and
+// lives until reset(); later changes through data_of() do not reach it.
+// Off by default, and reset() turns it off.
+void set_guarded_inputs(bool on);
 
 }  // namespace test_host
 

@@ -1,0 +1,127 @@
+// libFuzzer target: bilistack's mexFunction through the in-process test host,
+// on calls that the fuzzer's bytes describe (see generated_call.h). Besides
+// what the sanitizers catch, each call is held to what the plug-in promises:
+// a refused call raises the message of its first failed check and leaves no
+// trace; an accepted call gives the output's shape, writes every element
+// once with the value of an independent reference, and frees what it took.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bilistack_model.h"
+#include "call_checks.h"
+#include "generated_call.h"
+#include "mex_host.h"
+#include "test_host.h"
+
+namespace {
+
+using fuzz::GeneratedArray;
+using test_host::Op;
+
+// Outputs larger than this are not made: the test host would have to hold them.
+constexpr std::uint64_t kMaxOutputElements = std::uint64_t{1} << 16;
+
+// A coordinate's edge: the stack's column count for X, its row count for Y.
+double edge_of(const std::vector<GeneratedArray> &inputs, std::size_t dim) {
+    return inputs.empty() ? 4.0 : static_cast<double>(inputs[0].dims[dim]);
+}
+
+// Whether the call can be made faithfully: an accepted call reads X and Y
+// when there are points, and the stack at every point inside it, so none of
+// those may be an array that has sizes but no data.
+bool can_run(const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedArray> &inputs) {
+    if (outcome.message) return true;
+    if (outcome.points * outcome.images > kMaxOutputElements) return false;
+    if (outcome.points == 0) return true;
+    if (!inputs[1].backed || !inputs[2].backed) return false;
+    if (inputs[0].backed || outcome.images == 0) return true;
+    const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
+    const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
+    for (std::uint64_t p = 0; p < outcome.points; ++p) {
+        if (fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols)) return false;
+    }
+    return true;
+}
+
+void check_output(const test_host::CallResult &result, const fuzz::BilistackOutcome &outcome,
+                  const std::vector<GeneratedArray> &inputs, double fill) {
+    fuzz::check_accepted(result, 1);
+    fuzz::require(test_host::count(Op::GetNaN) == 1, "the fill value was not asked for exactly once");
+    fuzz::require(test_host::count(Op::Calloc) == 1, "the size vector was not allocated exactly once");
+    mxArray *output = result.slots[0];
+    fuzz::require(output != nullptr, "no output in the first slot");
+    for (std::size_t i = 1; i < result.slots.size(); ++i) fuzz::require(result.slots[i] == nullptr, "a second slot filled");
+    fuzz::require(test_host::class_of(output) == test_host::ClassId::Double && !test_host::is_complex(output),
+                  "the output is not real double");
+    fuzz::require(test_host::dims_of(output) == outcome.output_dims, "the output has the wrong sizes");
+
+    const std::vector<double> &out = test_host::data_of(output);
+    const std::uint64_t points = outcome.points;
+    fuzz::require(out.size() == points * outcome.images, "the output has the wrong element count");
+    if (points == 0) return;
+    const double *stack = test_host::data_of(const_cast<mxArray *>(inputs[0].array)).data();
+    const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
+    const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
+    for (std::uint64_t p = 0; p < points; ++p) {
+        const bool inside = fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols);
+        for (std::uint64_t k = 0; k < outcome.images; ++k) {
+            const double got = out[p + points * k];
+            const std::string where = " at point " + std::to_string(p) + ", image " + std::to_string(k);
+            fuzz::require(!fuzz::is_unwritten(got), "an output element was never written" + where);
+            if (!inside) {
+                fuzz::require(fuzz::bits_of(got) == fuzz::bits_of(fill), "a point outside did not get the fill" + where);
+                continue;
+            }
+            const double expected = fuzz::bilistack_reference_value(stack, outcome.rows, outcome.cols,
+                                                                    static_cast<std::int64_t>(k), x[p], y[p]);
+            // Which NaN an operation gives depends on its operands' order,
+            // which the compiler may swap; any NaN stands for any other.
+            const bool same = std::isnan(expected) ? std::isnan(got) : fuzz::bits_of(got) == fuzz::bits_of(expected);
+            fuzz::require(same, "value differs from the reference" + where);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    test_host::reset();
+    fuzz::ByteReader bytes(data, size);
+    const int nlhs = fuzz::take_output_count(bytes);
+    const int nrhs = fuzz::take_input_count(bytes, 3);
+    const double fill = fuzz::take_host_nan(bytes);
+    const bool guarded = bytes.byte() & 1;
+
+    std::vector<GeneratedArray> inputs;
+    for (int i = 0; i < nrhs; ++i) {
+        const double edge = i == 1 ? edge_of(inputs, 1) : i == 2 ? edge_of(inputs, 0) : 4.0;
+        const std::vector<std::size_t> *suggested = i == 2 ? &inputs[1].dims : i == 0 ? nullptr : &inputs[0].dims;
+        inputs.push_back(fuzz::take_array(bytes, edge, suggested));
+    }
+
+    const fuzz::BilistackOutcome outcome = fuzz::predict_bilistack(nlhs, inputs);
+    if (!can_run(outcome, inputs)) {
+        test_host::reset();
+        return -1;  // not worth keeping in the corpus
+    }
+
+    test_host::set_nan_value(fill);
+    test_host::set_creation_fill(fuzz::unwritten_marker());
+    test_host::set_guarded_inputs(guarded);
+    std::vector<const mxArray *> arrays;
+    for (const GeneratedArray &input : inputs) arrays.push_back(input.array);
+    test_host::clear_log();
+    const test_host::CallResult result = test_host::call(mexFunction, nlhs, arrays);
+
+    if (outcome.message) {
+        fuzz::check_refused(result, *outcome.message);
+        fuzz::require(test_host::count(Op::GetPr) == 0, "a refused call touched an array's data");
+    } else {
+        check_output(result, outcome, inputs, fill);
+    }
+    test_host::reset();
+    return 0;
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target, in the byte encoding that
+generated_call.h describes: typical accepted calls, the edges of the image,
+and one call for each way a call is refused. Run it again after a change to
+the encoding: tests/fuzz/make_seeds.py (it writes tests/fuzz/corpus/)."""
+
+import hashlib
+import math
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Header bytes.
+OUTPUTS = {1: 0, 0: 4, 2: 6, 3: 7}
+HOST_NAN = {"plain": 0, "payload": 1, "negative": 2}
+
+
+def inputs_byte(n, usual):
+    return 0 if n == usual else 5 + 8 * n
+
+
+CLASSES = {"double": 0, "single": 10, "logical": 11, "char": 12, "cell": 13, "int32": 14, "uint8": 15}
+KINDS = {"real": 0, "complex": 13, "sparse": 14, "complex sparse": 15}
+HUGE_SIZES = [2147483647, 2147483648, 2147483649, 3000000000, 4294967295, 4294967296, 4294967297, 65536,
+              65537, 32768, 46341, 1 << 40, 100000, 2147483646, 1 << 33, 1000000000000]
+SUGGESTED = {"same": 1, "reversed": 3, "column": 4, "longer": 5, "shorter": 6}
+
+
+def size_byte(n):
+    if n < 8:
+        return n
+    if n < 24:
+        return 192 + n - 8
+    return 240 + HUGE_SIZES.index(n)
+
+
+def value_bytes(v):
+    """A value exactly: kind 12 (its bit pattern) with 8 bytes."""
+    return bytes([12]) + struct.pack("<d", v)
+
+
+def array(dims=None, values=(), cls="double", kind="real", like=None):
+    """One input: explicit sizes, or a shape relative to the suggested one."""
+    out = bytes([CLASSES[cls], KINDS[kind]])
+    if like is not None:
+        out += bytes([SUGGESTED[like]])
+    else:
+        out += bytes([(len(dims) - 2) << 3]) + bytes(size_byte(d) for d in dims)
+    for v in values:
+        out += value_bytes(v)
+    return out
+
+
+def call(inputs, usual, nlhs=1, nrhs=None, host_nan="plain", guarded=False):
+    nrhs = len(inputs) if nrhs is None else nrhs
+    header = bytes([OUTPUTS[nlhs], inputs_byte(nrhs, usual), HOST_NAN[host_nan], 1 if guarded else 0])
+    return header + b"".join(inputs)
+
+
+def numel(dims):
+    n = 1
+    for d in dims:
+        n *= d
+    return n
+
+
+def ramp(dims, scale=1.0):
+    return [scale * (i + 1) for i in range(numel(dims))]
+
+
+NAN, INF = math.nan, math.inf
+
+
+def bilistack_seeds():
+    def b(image, x, y, **kw):
+        return call([image, x, y], 3, **kw)
+
+    img = array([4, 5], ramp([4, 5]))
+    seeds = {
+        "interior": b(img, array([2, 3], [1.5, 2.25, 3.75, 4.5, 1.0, 2.0]), array(like="same", values=[1.5, 2.0, 3.25, 1.75, 4.0, 3.5])),
+        "edges": b(img, array([1, 8], [5, 5, 1, 5 + 1e-9, 0.999, 5, math.nextafter(5, 9), 4.999]),
+                   array(like="same", values=[4, 2.5, 4, 2, 2, 4 + 1e-9, 1, 4])),
+        "non-finite coordinates": b(img, array([1, 7], [NAN, INF, -INF, 1e12, -1e12, 2.0, 2147483648.0]),
+                                    array(like="same", values=[2, 2, 2, 2, 2, NAN, -2147483649.0]), host_nan="payload"),
+        "non-finite pixels": b(array([3, 3], [1, NAN, 3, 4, INF, 6, -INF, 8, 9]),
+                               array([1, 4], [1, 2, 2.5, 3]), array(like="same", values=[1, 2, 1.5, 3])),
+        "stack of five": b(array([3, 3, 5], ramp([3, 3, 5], 0.5)), array([2, 2], [1.5, 3, 2, 1]),
+                           array(like="reversed", values=[2.5, 3, 1, 1.25]), guarded=True),
+        "stack of seven": b(array([2, 2, 7], ramp([2, 2, 7])), array([1, 3], [1, 1.5, 2]), array(like="same", values=[1, 1.5, 2])),
+        "four-dimensional stack": b(array([2, 2, 2, 3], ramp([2, 2, 2, 3])), array([1, 3], [1, 2, 2]),
+                                    array(like="same", values=[1, 2, 3])),
+        "one row": b(array([1, 3], [10, 20, 40]), array([1, 5], [1, 1.5, 2.25, 3, 3.5]), array(like="same", values=[1] * 5)),
+        "one column": b(array([3, 1], [10, 20, 40]), array([1, 4], [1, 1, 1, 2]), array(like="same", values=[1.5, 2.25, 3, 1])),
+        "one pixel": b(array([1, 1], [7]), array([1, 3], [1, 1, 1.5]), array(like="same", values=[1, 0.5, 1]), guarded=True),
+        "X of three dimensions": b(array([5, 5], ramp([5, 5])), array([2, 3, 2], [2] * 12), array([3, 2, 2], [1] * 12)),
+        "no points": b(img, array([0, 0]), array([0, 0]), nlhs=0),
+        "no images": b(array([5, 5, 0]), array([2, 3], [1] * 6), array(like="same", values=[1] * 6)),
+        "no images, large sizes": b(array([0, 2, 3, 2147483646, 0]), array([1, 1], [1]), array([1, 1], [1])),
+        "two outputs": b(img, array([1, 1], [1]), array([1, 1], [1]), nlhs=2),
+        "two inputs": call([img, array([1, 1], [1])], 3),
+        "four inputs": call([img, array([1, 1], [1]), array([1, 1], [1]), array([1, 1], [1])], 3),
+        "single stack": b(array([2, 2], [1, 2, 3, 4], cls="single"), array([1, 1], [1]), array([1, 1], [1])),
+        "int32 X": b(img, array([1, 1], [1], cls="int32"), array([1, 1], [1])),
+        "logical Y": b(img, array([1, 1], [1]), array([1, 1], [1], cls="logical")),
+        "counts differ": b(img, array([1, 6], [1] * 6), array([1, 5], [1] * 5)),
+        "dimension counts differ": b(array([5, 5], ramp([5, 5])), array([2, 3, 2], [1] * 12), array([12, 1], [1] * 12)),
+        "sparse stack": b(array([2, 2], [1, 0, 0, 1], kind="sparse"), array([1, 1], [1]), array([1, 1], [1])),
+        "complex X": b(img, array([1, 1], [1], kind="complex"), array([1, 1], [1])),
+        "stack too wide": b(array([0, 3000000000]), array([1, 1], [1]), array([1, 1], [1])),
+        "X too wide": b(img, array([0, 3000000000]), array([0, 3000000000])),
+        "too many images": b(array([1, 1, 65536, 32768]), array([1, 1], [1]), array([1, 1], [1])),
+    }
+    return seeds
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    for label, data in seeds.items():
+        digest = hashlib.sha1(data).hexdigest()[:12]
+        with open(os.path.join(folder, f"{label.replace(' ', '-').replace(',', '')}-{digest}"), "wb") as f:
+            f.write(data)
+
+
+def main():
+    write("bilistack", bilistack_seeds())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
