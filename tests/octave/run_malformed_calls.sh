@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs every case of a table of malformed calls (malformed_calls.txt) in a
+# child octave-cli of its own, so that a crash fails that case instead of
+# ending the run. A case passes when its call raised exactly the expected
+# message, and Octave then went on: it computed, called the same plug-in
+# correctly, and exited normally.
+#
+# Usage: run_malformed_calls.sh OCTAVE_CLI MEX_DIR TABLE [PLUGIN...]
+# With PLUGIN names, only the cases whose call names one of them are run.
+set -u
+
+octave=$1 mex_dir=$2 table=$3
+shift 3
+plugins=("$@")
+
+# A well-formed call of each plug-in and what it must print, to show that
+# the plug-in still works in the same process after the refused call.
+declare -A good_call=(
+    [bilistack]='printf ("AFTER:%g\n", bilistack (magic (4), 2.5, 1.5))'
+)
+declare -A good_result=([bilistack]='AFTER:6.5')
+
+passed=0 failed=0
+while IFS= read -r line; do
+    case "$line" in ''|'#'*) continue ;; esac
+    call=${line%% => *}
+    expected=${line#* => }
+    plugin=$(grep -o -m1 -E '\b(bilistack|driftmap)\b' <<<"$call")
+    if [ ${#plugins[@]} -gt 0 ] && [[ " ${plugins[*]} " != *" $plugin "* ]]; then continue; fi
+
+    script="addpath ('$mex_dir');
+try
+  $call;
+  printf ('NO ERROR\n');
+catch err
+  printf ('MESSAGE:%s\n', err.message);
+end_try_catch
+printf ('ALIVE:%d\n', 6 * 7);
+${good_call[$plugin]};"
+    output=$(timeout 120 "$octave" --no-gui --norc --no-history --quiet --eval "$script" 2>&1)
+    status=$?
+
+    problem=""
+    if [ $status -ne 0 ]; then
+        problem="octave-cli exited with status $status"
+    elif ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
+        problem="did not end with the expected message"
+    elif ! grep -qxF "ALIVE:42" <<<"$output" || ! grep -qxF "${good_result[$plugin]}" <<<"$output"; then
+        problem="Octave did not carry on after the message"
+    fi
+    if [ -n "$problem" ]; then
+        failed=$((failed + 1))
+        printf 'FAIL  %s\n      %s\n      expected: %s\n      output:\n%s\n' "$call" "$problem" "$expected" \
+            "$(sed 's/^/        /' <<<"$output")"
+    else
+        passed=$((passed + 1))
+    fi
+done <"$table"
+
+echo "malformed calls: $passed passed, $failed failed"
+[ $failed -eq 0 ] && [ $passed -gt 0 ]

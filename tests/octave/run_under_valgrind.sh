@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a plug-in's Octave tests (its %! blocks, through run_octave_tests.m)
+# in an octave-cli under valgrind's memcheck, and fails when the tests fail
+# or when memcheck reports any error, or any definite leak, with a frame in
+# the plug-ins: in a .mex of MEX_DIR or in a source file under SOURCE_DIR.
+# What memcheck reports inside Octave alone is counted but not held against
+# the plug-ins.
+#
+# Usage: run_under_valgrind.sh VALGRIND OCTAVE_CLI MEX_DIR SOURCE_DIR NAME
+set -u
+
+valgrind=$1 octave=$2 mex_dir=$3 source_dir=$4 name=$5
+cd "$(dirname "$0")" || exit 1  # where run_octave_tests.m lives
+log=$(mktemp "${TMPDIR:-/tmp}/valgrind-$name.XXXXXX")
+trap 'rm -f "$log"' EXIT
+
+"$valgrind" --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --num-callers=30 --fullpath-after= --log-file="$log" \
+    "$octave" --no-gui --norc --no-history --quiet \
+    --eval "exit (run_octave_tests ('$mex_dir', '$name'))"
+status=$?
+
+# memcheck's records are runs of lines "==PID== text", each ended by an
+# empty "==PID== " line; a record is ours when one of its frames is.
+ours=$(awk -v mex="(in $mex_dir/" -v src="($source_dir/" '
+    { text = $0; sub(/^==[0-9]+== ?/, "", text) }
+    text == "" { if (record != "" && (index(record, mex) || index(record, src))) print record; record = ""; next }
+    { record = record text "\n" }
+    END { if (record != "" && (index(record, mex) || index(record, src))) print record }
+' "$log")
+summary=$(grep -E 'ERROR SUMMARY' "$log" | tail -n 1 | sed 's/^==[0-9]*== //')
+
+echo "memcheck, all of Octave: $summary"
+if [ -n "$ours" ]; then
+    echo "memcheck reports errors in the plug-ins:"
+    echo "$ours"
+    exit 1
+fi
+if [ $status -ne 0 ]; then
+    echo "the Octave tests of $name failed under valgrind (exit status $status)"
+    exit 1
+fi
+echo "memcheck: no error and no definite leak in the plug-ins"

@@ -1,0 +1,112 @@
+## status = soak_test (mex_dir, name, rounds)
+##
+## Calls plug-in NAME, built in MEX_DIR, many times in this one Octave
+## process: each of ROUNDS rounds makes every accepted call of the plug-in's
+## list once and every refused call once (inside try/catch). Fails when a
+## refused call ends with any other message, when the results of the last
+## round differ in any bit from those of the first, or when resident memory
+## grows from the end of a warm-up to the end by more than an allowance far
+## below what one leaked output per call would take. Returns 0 on success,
+## 1 otherwise, for use as an exit status.
+function status = soak_test (mex_dir, name, rounds)
+  addpath (mex_dir);
+  [accepted, refused] = feval (["calls_" name]);
+  warm_up = min (2000, floor (rounds / 10));
+  allowance_kb = 8192;
+
+  first = cell (size (accepted));
+  last = cell (size (accepted));
+  leak_per_call_kb = 0;
+  status = 0;
+  for round = 1:rounds
+    for i = 1:numel (accepted)
+      last{i} = cell (1, accepted{i}.nout);
+      [last{i}{:}] = accepted{i}.call ();
+      if (round == 1)
+        first{i} = last{i};
+        leak_per_call_kb = max (leak_per_call_kb, sum (cellfun (@numel, last{i})) * 8 / 1024);
+      endif
+    endfor
+    for i = 1:numel (refused)
+      try
+        refused{i}.call ();
+        printf ("%s: refused call %d was accepted\n", name, i);
+        status = 1;
+        return;
+      catch err
+        if (! strcmp (err.message, refused{i}.message))
+          printf ("%s: refused call %d raised '%s', expected '%s'\n", name, i, err.message, refused{i}.message);
+          status = 1;
+          return;
+        endif
+      end_try_catch
+    endfor
+    if (round == warm_up)
+      rss_warm = resident_kb ();
+    endif
+  endfor
+  rss_end = resident_kb ();
+
+  calls = rounds * (numel (accepted) + numel (refused));
+  printf ("%s: %d calls, resident %d kB after %d rounds, %d kB at the end (allowance %d kB; one leaked output per accepted call would be %.0f kB)\n",
+          name, calls, rss_warm, warm_up, rss_end, allowance_kb, leak_per_call_kb * (rounds - warm_up) * numel (accepted));
+  if (rss_end - rss_warm > allowance_kb)
+    printf ("%s: resident memory grew by %d kB\n", name, rss_end - rss_warm);
+    status = 1;
+  endif
+  for i = 1:numel (accepted)
+    if (! same_bits (first{i}, last{i}))
+      printf ("%s: accepted call %d gave different results in its last round\n", name, i);
+      status = 1;
+    endif
+  endfor
+endfunction
+
+function kb = resident_kb ()
+  tokens = regexp (fileread ("/proc/self/status"), 'VmRSS:\s*(\d+)\s*kB', "tokens", "once");
+  kb = str2double (tokens{1});
+endfunction
+
+function same = same_bits (a, b)
+  same = numel (a) == numel (b);
+  for i = 1:numel (a)
+    same = same && isequal (size (a{i}), size (b{i})) ...
+           && isequal (typecast (a{i}(:), "uint64"), typecast (b{i}(:), "uint64"));
+  endfor
+endfunction
+
+function c = accepted_call (nout, call)
+  c = struct ("nout", nout, "call", call);
+endfunction
+
+function c = refused_call (message, call)
+  c = struct ("message", message, "call", call);
+endfunction
+
+## Accepted calls large enough that a leaked output would show at once, and
+## refused calls of every kind.
+function [accepted, refused] = calls_bilistack ()
+  stack = reshape (sin (1:64*48*5), 64, 48, 5);
+  stack(3, 7, 2) = NaN;
+  [X, Y] = meshgrid (linspace (0.5, 48.5, 40), linspace (0.5, 64.5, 30));
+  edge_x = [1 48 48 48+1e-9 NaN Inf -Inf 0.999 24.5];
+  edge_y = [1 64 1 32 2 2 2 2 64];
+  usage = "Output_images = bilistack(Input_images, X, Y)";
+  accepted = {accepted_call(1, @() bilistack (stack, X, Y)), ...
+              accepted_call(1, @() bilistack (stack, edge_x, edge_y)), ...
+              accepted_call(1, @() bilistack (reshape (stack, 64, 48, 1, 5), X(1:5, :), Y(1:5, :))), ...
+              accepted_call(1, @() bilistack (stack(1, :, :), X(1, :), ones (1, 40))), ...
+              accepted_call(1, @() bilistack (zeros (64, 48, 0), X, Y))};
+  refused = {refused_call(["bilistack: Wrong number of output parameters, usage:  " usage], @() two_outputs (stack)), ...
+             refused_call(["bilistack: Wrong number of input parameters, usage:  " usage], @() bilistack (stack, X)), ...
+             refused_call("bilistack: bilistack: Input arguments must be double.", @() bilistack (single (stack), X, Y)), ...
+             refused_call("bilistack: Inputs X, Y must have the same size", @() bilistack (stack, X, Y(1:end-1))), ...
+             refused_call("bilistack: bilistack: Input arguments must be full (not sparse).", @() bilistack (sparse (stack(:, :, 1)), X, Y)), ...
+             refused_call("bilistack: bilistack: Input arguments must be real.", @() bilistack (stack, X + 1i, Y)), ...
+             refused_call("bilistack: bilistack: Inputs are too large (more than 2147483647 points or pixels along one size).", ...
+                          @() bilistack (zeros (0, 3e9), X, Y))};
+endfunction
+
+function two_outputs (stack)
+  [a, b] = bilistack (stack, 1, 1);
+endfunction
