@@ -3,9 +3,19 @@
 # Builds plug-in NAME from its sources for each host that is enabled: a .mex
 # for Octave (with the adapter of host/octave), and a MATLAB MEX file through
 # FindMatlab. The help file goes beside each built plug-in, where `help NAME`
-# finds it.
+# finds it. Each plug-in is also recorded, with its sources, headers and help
+# file, for the Octave package (cmake/OctavePackage.cmake).
 function(stackwarp_add_plugin name)
   cmake_parse_arguments(PLUGIN "" "HELP" "SOURCES" ${ARGN})
+
+  set(plugin_files ${PLUGIN_HELP} ${PLUGIN_SOURCES})
+  list(TRANSFORM plugin_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  file(GLOB plugin_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(POP_FRONT plugin_files plugin_help)
+  set_property(GLOBAL APPEND PROPERTY STACKWARP_PLUGINS ${name})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_SOURCES ${plugin_files})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_HEADERS ${plugin_headers})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_HELP ${plugin_help})
 
   add_library(${name}_objects OBJECT ${PLUGIN_SOURCES})
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
