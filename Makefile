@@ -4,10 +4,17 @@
 # round trips among them), then the unit tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer. `make package` makes the Octave package
 # build/release/stackwarp-<version>.tar.gz.
+#
+# `make demo` installs what the demo needs, builds the plug-ins and runs
+# demo/stackwarp_demo.m in octave-cli, which writes its PNG pictures to
+# $(DEMO_DIR). `make demo IMAGE=photo.jpg` runs it on a picture of your own.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+IMAGE =
+DEMO_DIR = build/demo
+OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all test test-release test-sanitize package deps clean
+.PHONY: all test test-release test-sanitize demo package deps clean
 
 all: deps
 	cmake --preset release
@@ -24,6 +31,14 @@ test-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The demo needs no test framework, so the build leaves the tests out.
+demo:
+	@sh tools/install-dependencies.sh demo
+	cmake --preset release -DSTACKWARP_TESTS=OFF
+	cmake --build --preset release -j $(JOBS)
+	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' $(OCTAVE_CLI) \
+	  --eval "addpath ('build/release/mex', 'demo'); stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'))"
 
 package: deps
 	cmake --preset release

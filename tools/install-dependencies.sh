@@ -24,6 +24,10 @@ case "$purpose" in
     test)
         need libgtest-dev /usr/include/gtest/gtest.h
         ;;
+    demo)
+        # Nothing more: octave's own dependencies include GraphicsMagick,
+        # through which imread and imwrite read and write PNG files.
+        ;;
     bench)
         need libbenchmark-dev /usr/include/benchmark/benchmark.h
         need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
