@@ -26,9 +26,11 @@ function(stackwarp_add_plugin name)
     target_link_libraries(${name}_octave PRIVATE ${name}_objects stackwarp_octave_host)
     set_target_properties(${name}_octave PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
                                                     LIBRARY_OUTPUT_DIRECTORY ${STACKWARP_MEX_DIR})
-    add_custom_command(TARGET ${name}_octave POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLUGIN_HELP} ${STACKWARP_MEX_DIR}/
-                       VERBATIM)
+    get_filename_component(help_name ${PLUGIN_HELP} NAME)
+    add_custom_command(OUTPUT ${STACKWARP_MEX_DIR}/${help_name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${PLUGIN_HELP} ${STACKWARP_MEX_DIR}/${help_name}
+                       DEPENDS ${PLUGIN_HELP} VERBATIM)
+    add_custom_target(${name}_help ALL DEPENDS ${STACKWARP_MEX_DIR}/${help_name})
     install(TARGETS ${name}_octave LIBRARY DESTINATION ${STACKWARP_INSTALL_DIR})
     install(FILES ${PLUGIN_HELP} DESTINATION ${STACKWARP_INSTALL_DIR})
   endif()
