@@ -29,6 +29,7 @@ function stackwarp_demo (image_file, out_dir)
   endfor
 
   steps = 4;
+  t_total = tic ();
   t = tic ();
   if (isempty (image_file))
     I = draw_demo_image (512);
@@ -94,6 +95,7 @@ function stackwarp_demo (image_file, out_dir)
   endfor
   printf ("In the drift pictures the hue is the direction (see the colour wheel in the corner)\n");
   printf ("and the brightness the length: black where a pixel stays, bright where it is pulled.\n");
+  printf ("Done in %.2f s.\n", toc (t_total));
 endfunction
 
 function I = read_rgb (file)

@@ -41,6 +41,16 @@ function failures = check_plugin (name, scratch, package_dir)
     return;
   endif
 
+  ## The package's own build hides everything but the entry point.
+  [nm_status, symbols] = system (sprintf ("nm -D --defined-only '%s'", built));
+  exported = regexp (symbols, '\s[A-TV-Z]\s+(\S+)', "tokens");
+  exported = unique (cellfun (@(t) t{1}, exported, "uniformoutput", false));
+  if (nm_status != 0 || ! isequal (exported, {"mexFunction"}))
+    printf ("%s.mex exports %s, expected mexFunction alone\n", name, strjoin (exported, ", "));
+    failures = 1;
+    return;
+  endif
+
   ## Octave reads a .mex file's help from the .m file beside it; the copy
   ## in the package folder is the one that inst/ shipped.
   help_file = fullfile (mex_dir, [name ".m"]);
