@@ -1,12 +1,22 @@
 # Thin wrapper over CMake. `make test` runs every test on a fresh machine:
 # it installs what is missing, builds the plug-ins for Octave, runs the unit
-# tests and the Octave tests, then the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and last the unit tests and a bounded run of
-# each fuzz target built with clang under both sanitizers.
+# tests and the Octave tests (the Octave package and `cmake --install`
+# round trips, a soak, malformed calls in child processes and a run under
+# valgrind among them), then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and last the unit tests and a bounded run of
+# each fuzz target built with clang under both sanitizers. `make package`
+# makes the Octave package build/release/stackwarp-<version>.tar.gz.
+#
+# `make demo` installs what the demo needs, builds the plug-ins and runs
+# demo/stackwarp_demo.m in octave-cli, which writes its PNG pictures to
+# $(DEMO_DIR). `make demo IMAGE=photo.jpg` runs it on a picture of your own.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+IMAGE =
+DEMO_DIR = build/demo
+OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all test test-release test-sanitize test-fuzz deps clean
+.PHONY: all test test-release test-sanitize test-fuzz demo package deps clean
 
 all: deps
 	cmake --preset release
@@ -28,6 +38,18 @@ test-fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
+
+# The demo needs no test framework, so the build leaves the tests out.
+demo:
+	@sh tools/install-dependencies.sh demo
+	cmake --preset release -DSTACKWARP_TESTS=OFF
+	cmake --build --preset release -j $(JOBS)
+	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' $(OCTAVE_CLI) \
+	  --eval "addpath ('build/release/mex', 'demo'); stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'))"
+
+package: deps
+	cmake --preset release
+	cmake --build --preset release --target octave_package
 
 deps:
 	@sh tools/install-dependencies.sh test

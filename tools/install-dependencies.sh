@@ -28,6 +28,10 @@ case "$purpose" in
         need libclang-rt-14-dev "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
         need valgrind valgrind
         ;;
+    demo)
+        # Nothing more: octave's own dependencies include GraphicsMagick,
+        # through which imread and imwrite read and write PNG files.
+        ;;
     bench)
         need libbenchmark-dev /usr/include/benchmark/benchmark.h
         need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
