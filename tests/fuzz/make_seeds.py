@@ -41,15 +41,24 @@ def value_bytes(v):
     return bytes([12]) + struct.pack("<d", v)
 
 
-def array(dims=None, values=(), cls="double", kind="real", like=None):
-    """One input: explicit sizes, or a shape relative to the suggested one."""
+def small_value_bytes(v):
+    """A whole number from 0 to 5, for inputs whose values are measured
+    against an edge of 4 (kind 0, the byte taken modulo 6)."""
+    assert v in range(6)
+    return bytes([0, v])
+
+
+def array(dims=None, values=(), cls="double", kind="real", like=None, small=False):
+    """One input: explicit sizes, or a shape relative to the suggested one.
+    Values left out read as 0 only in the last input of the bytes (they run
+    out there); any other input must be given all its values."""
     out = bytes([CLASSES[cls], KINDS[kind]])
     if like is not None:
         out += bytes([SUGGESTED[like]])
     else:
         out += bytes([(len(dims) - 2) << 3]) + bytes(size_byte(d) for d in dims)
     for v in values:
-        out += value_bytes(v)
+        out += small_value_bytes(v) if small else value_bytes(v)
     return out
 
 
@@ -115,6 +124,56 @@ def bilistack_seeds():
     return seeds
 
 
+def driftmap_seeds():
+    def d(features, m, n, unused, sigma, nlhs=2, extra=(), **kw):
+        # M, N, sigma and the unused input come first in the bytes, Features last.
+        inputs = [m, n, sigma, unused, features][:5] + list(extra)
+        return call(inputs, 5, nlhs=nlhs, **kw)
+
+    def scalar(v, **kw):
+        return array([1, 1], [v], **kw)
+
+    def one_neighbour(size, r, c):
+        """All 0 but channel 0 of pixel (r, c): the values up to it, the rest
+        left to the bytes running out."""
+        index = r + size * c
+        return array(like="same", values=[0] * index + [1], small=True)
+
+    ramp = [i % 6 for i in range(12 * 12 * 3)]
+    seeds = {
+        "interior": d(array(like="same", values=ramp, small=True), scalar(12), scalar(12), scalar(0), scalar(-1)),
+        "one interior pixel, one output": d(array(like="same", values=[(i * 7) % 6 for i in range(363)], small=True),
+                                            scalar(11), scalar(11), scalar(0), scalar(0.5), nlhs=1),
+        "flat image": d(array(like="same"), scalar(14), scalar(13), scalar(0), scalar(2.5), guarded=True),
+        "one differing neighbour, sigma -1": d(one_neighbour(11, 5, 6), scalar(11), scalar(11), scalar(0), scalar(-1)),
+        "one differing neighbour below, sigma +1": d(one_neighbour(12, 6, 5), scalar(12), scalar(11), scalar(0), scalar(1)),
+        "sigma 0": d(array(like="same", values=ramp, small=True), scalar(12), scalar(12), scalar(0), scalar(0.0)),
+        "NaN sigma and feature": d(array([12, 12, 3], [NAN, 1e308, -1e308, INF]), scalar(12), scalar(12), scalar(0), scalar(NAN)),
+        "overflowing weight": d(array([12, 12, 3], [1e200] * 40), scalar(12), scalar(12), scalar(0), scalar(1e-300)),
+        "underflowing weights": d(array([11, 11, 3], [1e10] * 66 + [0.0] + [1e10] * 10), scalar(11), scalar(11), scalar(0), scalar(-1)),
+        "fractional sizes": d(array([12, 11, 3], ramp[:396], small=True), scalar(12.9), scalar(11.999), scalar(0), scalar(-2)),
+        "negative half": d(array([0, 0]), scalar(-0.5), scalar(11), scalar(0), scalar(1), nlhs=0),
+        "longer Features": d(array(like="longer", values=ramp, small=True), scalar(12), scalar(12), array([2, 2], [1, 2, 3, 4]), scalar(-1)),
+        "Features as a column": d(array(like="column", values=ramp, small=True), scalar(12), scalar(12), array([1, 3], [0, 0, 0], cls="char"), scalar(-1)),
+        "four-dimensional Features": d(array([12, 12, 1, 3], ramp, small=True), scalar(12), scalar(12), array([0, 0]), scalar(-1)),
+        "tall and empty": d(array([0, 0]), scalar(2147483647.0), scalar(0), scalar(0), scalar(1)),
+        "three outputs": d(array([1, 1], [0]), scalar(1), scalar(1), scalar(0), scalar(1), nlhs=3),
+        "four inputs": call([scalar(1), scalar(1), scalar(0), array([1, 3], [0, 0, 0])], 5),
+        "six inputs": d(array([1, 3], [0, 0, 0]), scalar(1), scalar(1), scalar(0), scalar(1), extra=[scalar(1)]),
+        "single Features": d(array([11, 11, 3], cls="single"), scalar(11), scalar(11), scalar(0), scalar(1)),
+        "sparse Features": d(array([3, 1], [1, 0, 1], kind="sparse"), scalar(1), scalar(1), scalar(0), scalar(1)),
+        "complex Features": d(array([3, 1], [1, 0, 1], kind="complex"), scalar(1), scalar(1), scalar(0), scalar(1)),
+        "empty M": d(array([3, 1], [1, 0, 1]), array([0, 0]), scalar(1), scalar(0), scalar(1)),
+        "NaN N": d(array([3, 1], [1, 0, 1]), scalar(1), scalar(NAN), scalar(0), scalar(1)),
+        "infinite M": d(array([3, 1], [1, 0, 1]), scalar(INF), scalar(1), scalar(0), scalar(1)),
+        "negative N": d(array([3, 1], [1, 0, 1]), scalar(1), scalar(-1), scalar(0), scalar(1)),
+        "M beyond 32 bits": d(array([3, 1], [1, 0, 1]), scalar(2147483648.0), scalar(1), scalar(0), scalar(1)),
+        "Features one short": d(array(like="shorter"), scalar(11), scalar(11), scalar(0), scalar(1)),
+        "Features far too short": d(array([3, 1], [1, 0, 1]), scalar(65536), scalar(65536), scalar(0), scalar(1)),
+    }
+    return seeds
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -128,6 +187,7 @@ def write(target, seeds):
 
 def main():
     write("bilistack", bilistack_seeds())
+    write("driftmap", driftmap_seeds())
     return 0
 
 

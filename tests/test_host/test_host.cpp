@@ -190,6 +190,13 @@ const std::vector<Op> &log() { return state().log; }
 std::size_t count(Op op) { return static_cast<std::size_t>(std::count(state().log.begin(), state().log.end(), op)); }
 std::size_t live_allocations() { return state().allocations.size(); }
 std::size_t arrays_created() { return state().created; }
+std::vector<mxArray *> created_arrays() {
+    std::vector<mxArray *> made;
+    for (const auto &array : state().arrays) {
+        if (array->created) made.push_back(array.get());
+    }
+    return made;
+}
 void set_creation_fill(double value) { state().creation_fill = value; }
 void set_nan_value(double value) { state().nan_value = value; }
 void set_guarded_inputs(bool on) { state().guarded_inputs = on; }

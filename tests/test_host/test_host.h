@@ -63,6 +63,7 @@ const std::vector<Op> &log();
 std::size_t count(Op op);                          // entries of the log for op
 std::size_t live_allocations();                    // mxCalloc blocks not yet freed
 std::size_t arrays_created();                      // by mxCreate* since reset()
+std::vector<mxArray *> created_arrays();           // the same arrays, in the order they were made
 // New arrays are zero-filled, as the host promises; a test may ask for
 // another fill to see which elements a plug-in writes.
 void set_creation_fill(double value);

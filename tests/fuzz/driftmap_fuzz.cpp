@@ -1,0 +1,161 @@
+// libFuzzer target: driftmap's mexFunction through the in-process test host,
+// on calls that the fuzzer's bytes describe (see generated_call.h; M, N and
+// sigma are read before Features, whose shape is then often M x N x 3 or
+// just off it). Besides what the sanitizers catch, each call is held to what
+// the plug-in promises: a refused call raises the message of its first
+// failed check and leaves no trace; an accepted call creates its two M x N
+// fields, never touches their frame 5 pixels wide, gives every interior
+// element the value of an independent reference, fills the second output
+// slot only when two outputs are asked for, and frees what it took.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "call_checks.h"
+#include "driftmap_model.h"
+#include "generated_call.h"
+#include "mex_host.h"
+#include "test_host.h"
+
+namespace {
+
+using fuzz::GeneratedArray;
+
+// Fields larger than this are not made: the test host would have to hold them.
+constexpr std::int64_t kMaxFieldElements = std::int64_t{1} << 16;
+
+// Where each input comes from in the bytes: M, N and sigma first.
+constexpr int kDecodeOrder[] = {1, 2, 4, 3, 5, 0};
+
+bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t cols) {
+    return r < fuzz::kDriftmapFrame || r >= rows - fuzz::kDriftmapFrame || c < fuzz::kDriftmapFrame ||
+           c >= cols - fuzz::kDriftmapFrame;
+}
+
+void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const double *features, bool column) {
+    const char *which = column ? "column displacement" : "row displacement";
+    fuzz::require(test_host::class_of(field) == test_host::ClassId::Double && !test_host::is_complex(field),
+                  std::string(which) + " is not real double");
+    const std::vector<std::size_t> dims = {static_cast<std::size_t>(outcome.rows), static_cast<std::size_t>(outcome.cols)};
+    fuzz::require(test_host::dims_of(field) == dims, std::string(which) + " is not M x N");
+    const std::vector<double> &values = test_host::data_of(field);
+    if (values.empty()) return;  // 0 x N may have a huge N
+    for (std::int64_t c = 0; c < outcome.cols; ++c) {
+        for (std::int64_t r = 0; r < outcome.rows; ++r) {
+            const double got = values[static_cast<std::size_t>(r + outcome.rows * c)];
+            const std::string where = std::string(which) + " at row " + std::to_string(r) + ", column " + std::to_string(c);
+            if (in_frame(r, c, outcome.rows, outcome.cols)) {
+                fuzz::require(fuzz::is_unwritten(got), "the frame was written: " + where);
+                continue;
+            }
+            const fuzz::Displacement expected =
+                fuzz::driftmap_reference(features, outcome.rows, outcome.cols, outcome.sigma, r, c);
+            const double want = column ? expected.column : expected.row;
+            fuzz::require(!fuzz::is_unwritten(got), "an interior element was never written: " + where);
+            // Which NaN an operation gives depends on its operands' order,
+            // which the compiler may swap; any NaN stands for any other.
+            const bool same = std::isnan(want) ? std::isnan(got) : fuzz::bits_of(got) == fuzz::bits_of(want);
+            fuzz::require(same, "value differs from the reference: " + where);
+        }
+    }
+}
+
+void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::DriftmapOutcome &outcome,
+                  const GeneratedArray &features) {
+    fuzz::check_accepted(result, 2);
+    const std::vector<mxArray *> made = test_host::created_arrays();
+    fuzz::require(result.slots[0] == made[0], "the column displacement is not in the first slot");
+    if (nlhs >= 2) {
+        fuzz::require(result.slots[1] == made[1], "the row displacement is not in the second slot");
+    } else {
+        fuzz::require(result.slots.size() == 1, "a slot was added");
+    }
+    const double *data = test_host::data_of(const_cast<mxArray *>(features.array)).data();
+    check_field(made[0], outcome, data, true);
+    check_field(made[1], outcome, data, false);
+}
+
+// Whether the call can be made faithfully. M, N and sigma must have data
+// when they have elements: no host holds such a large scalar input, and the
+// test host would read 0 from it.
+bool scalars_backed(const std::vector<GeneratedArray> &inputs) {
+    for (std::size_t i : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+        if (i < inputs.size() && !inputs[i].backed) return false;
+    }
+    return true;
+}
+
+// An accepted call reads Features and makes two M x N fields. The kernel
+// walks every column even when no row is interior (0 x 2^31 - 1 is a valid
+// call), which an optimising build reduces to nothing but this instrumented
+// one takes seconds over; such calls are left to the Octave tests.
+bool can_run(const fuzz::DriftmapOutcome &outcome, const std::vector<GeneratedArray> &inputs) {
+    if (outcome.message) return true;
+    if (outcome.rows * outcome.cols > kMaxFieldElements || outcome.cols > kMaxFieldElements) return false;
+    return inputs[0].backed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    test_host::reset();
+    fuzz::ByteReader bytes(data, size);
+    const int nlhs = fuzz::take_output_count(bytes);
+    const int nrhs = fuzz::take_input_count(bytes, 5);
+    fuzz::take_host_nan(bytes);  // driftmap never asks for it; the byte keeps the encoding shared
+    const bool guarded = bytes.byte() & 1;
+
+    std::vector<GeneratedArray> inputs(static_cast<std::size_t>(nrhs));
+    std::vector<std::size_t> image_shape;
+    for (int position : kDecodeOrder) {
+        if (position >= nrhs) continue;
+        if (position == 0) {
+            // M x N x 3 when M and N are small sizes, as the first two inputs' values truncate.
+            std::vector<std::size_t> *suggested = nullptr;
+            if (nrhs >= 3 && inputs[1].backed && inputs[2].backed && inputs[1].elements > 0 && inputs[2].elements > 0) {
+                const double m = std::trunc(test_host::data_of(const_cast<mxArray *>(inputs[1].array))[0]);
+                const double n = std::trunc(test_host::data_of(const_cast<mxArray *>(inputs[2].array))[0]);
+                if (m >= 0 && m <= 64 && n >= 0 && n <= 64) {
+                    image_shape = {static_cast<std::size_t>(m), static_cast<std::size_t>(n), 3};
+                    suggested = &image_shape;
+                }
+            }
+            inputs[0] = fuzz::take_array(bytes, 4.0, suggested);
+        } else {
+            // Sizes around the 11 at which a first pixel lies inside the frame;
+            // sigma around 1.
+            const double edge = position == 4 ? 1.0 : 13.0;
+            inputs[static_cast<std::size_t>(position)] = fuzz::take_array(bytes, edge, nullptr);
+        }
+    }
+    for (int extra = 6; extra < nrhs; ++extra) {
+        inputs[static_cast<std::size_t>(extra)] = fuzz::take_array(bytes, 4.0, nullptr);
+    }
+
+    if (!scalars_backed(inputs)) {
+        test_host::reset();
+        return -1;  // not worth keeping in the corpus
+    }
+    const fuzz::DriftmapOutcome outcome = fuzz::predict_driftmap(nlhs, inputs);
+    if (!can_run(outcome, inputs)) {
+        test_host::reset();
+        return -1;
+    }
+
+    test_host::set_creation_fill(fuzz::unwritten_marker());
+    test_host::set_guarded_inputs(guarded);
+    std::vector<const mxArray *> arrays;
+    for (const GeneratedArray &input : inputs) arrays.push_back(input.array);
+    test_host::clear_log();
+    const test_host::CallResult result = test_host::call(mexFunction, nlhs, arrays);
+
+    if (outcome.message) {
+        fuzz::check_refused(result, *outcome.message);
+    } else {
+        check_fields(result, nlhs, outcome, inputs[0]);
+    }
+    test_host::reset();
+    return 0;
+}

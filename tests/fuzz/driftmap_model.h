@@ -1,0 +1,38 @@
+// What a call of driftmap must give, worked out from the description of its
+// inputs alone, independently of the plug-in's code: the message of the
+// first check that fails, or the two fields' sizes and every interior value.
+#ifndef STACKWARP_TESTS_FUZZ_DRIFTMAP_MODEL_H
+#define STACKWARP_TESTS_FUZZ_DRIFTMAP_MODEL_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generated_call.h"
+
+namespace fuzz {
+
+// The frame along each edge that is never written.
+constexpr std::int64_t kDriftmapFrame = 5;
+
+struct DriftmapOutcome {
+    std::optional<std::string> message;  // set when the call is refused
+    std::int64_t rows = 0, cols = 0;     // M and N
+    double sigma = 0.0;
+};
+
+// M, N and sigma are read as mxGetScalar reads them: the first value, 0 for
+// an empty sigma.
+DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &inputs);
+
+// The column and the row displacement at interior pixel (r, c), 0-based.
+struct Displacement {
+    double column, row;
+};
+Displacement driftmap_reference(const double *features, std::int64_t rows, std::int64_t cols, double sigma,
+                                std::int64_t r, std::int64_t c);
+
+}  // namespace fuzz
+
+#endif
