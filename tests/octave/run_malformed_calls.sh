@@ -2,8 +2,8 @@
 # Runs every case of a table of malformed calls (malformed_calls.txt) in a
 # child octave-cli of its own, so that a crash fails that case instead of
 # ending the run. A case passes when its call raised exactly the expected
-# message, and Octave then went on: it computed, called the same plug-in
-# correctly, and exited normally.
+# message (or any message, where the table says *), and Octave then went on:
+# it computed, called the same plug-in correctly, and exited normally.
 #
 # Usage: run_malformed_calls.sh OCTAVE_CLI MEX_DIR TABLE [PLUGIN...]
 # With PLUGIN names, only the cases whose call names one of them are run.
@@ -17,8 +17,9 @@ plugins=("$@")
 # the plug-in still works in the same process after the refused call.
 declare -A good_call=(
     [bilistack]='printf ("AFTER:%g\n", bilistack (magic (4), 2.5, 1.5))'
+    [driftmap]='[dx, dy] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1); printf ("AFTER:%g\n", numel (dx) + dx(6, 6) + dy(6, 6))'
 )
-declare -A good_result=([bilistack]='AFTER:6.5')
+declare -A good_result=([bilistack]='AFTER:6.5' [driftmap]='AFTER:121')
 
 passed=0 failed=0
 while IFS= read -r line; do
@@ -43,7 +44,9 @@ ${good_call[$plugin]};"
     problem=""
     if [ $status -ne 0 ]; then
         problem="octave-cli exited with status $status"
-    elif ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
+    elif [ "$expected" = "*" ] && ! grep -q "^MESSAGE:." <<<"$output"; then
+        problem="did not end with an error"
+    elif [ "$expected" != "*" ] && ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
         problem="did not end with the expected message"
     elif ! grep -qxF "ALIVE:42" <<<"$output" || ! grep -qxF "${good_result[$plugin]}" <<<"$output"; then
         problem="Octave did not carry on after the message"
