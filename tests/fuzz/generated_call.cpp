@@ -82,10 +82,10 @@ void keep_products_representable(std::vector<std::size_t> &dims) {
 }
 
 ClassId take_class(ByteReader &bytes) {
-    static const ClassId kOthers[8] = {ClassId::Single, ClassId::Logical, ClassId::Char,  ClassId::Cell,
-                                       ClassId::Int32,  ClassId::Uint8,   ClassId::Int64, ClassId::Struct};
-    const unsigned b = bytes.byte();
-    return b % 16 < 10 ? ClassId::Double : kOthers[b % 16 - 10 < 8 ? b % 16 - 10 : 0];
+    static const ClassId kOthers[6] = {ClassId::Single, ClassId::Logical, ClassId::Char,
+                                       ClassId::Cell,   ClassId::Int32,   ClassId::Struct};
+    const unsigned b = bytes.byte() % 16;
+    return b < 10 ? ClassId::Double : kOthers[b - 10];
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 // The encoding, byte by byte (every read past the end gives 0):
 //   output count   one byte: 0 or 1 mostly, sometimes 2 or 3
 //   input count    one byte: the plug-in's own count mostly, sometimes 0 to 6
-//   host NaN       one byte: the quiet NaN that mxGetNaN gives, with or without payload and sign
+//   host NaN       one byte (and eight more for a payload of its own): the quiet NaN that mxGetNaN
+//                  gives, with or without payload and sign
 //   guard          one byte: low bit set reads the inputs through guarded pages (test_host::set_guarded_inputs)
 // and then, per input:
-//   class          one byte: double mostly, else single, logical, char, cell, int32, ...
+//   class          one byte: double mostly, else single, logical, char, cell, int32 or struct
 //   kind           one byte: real and full mostly, else complex, sparse or both
 //   shape          one byte: low 3 bits pick a shape relative to a suggested one (the same, reversed,
 //                  as a column, one element longer or shorter) or explicit sizes; explicit sizes

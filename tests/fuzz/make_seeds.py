@@ -21,7 +21,7 @@ def inputs_byte(n, usual):
     return 0 if n == usual else 5 + 8 * n
 
 
-CLASSES = {"double": 0, "single": 10, "logical": 11, "char": 12, "cell": 13, "int32": 14, "uint8": 15}
+CLASSES = {"double": 0, "single": 10, "logical": 11, "char": 12, "cell": 13, "int32": 14, "struct": 15}
 KINDS = {"real": 0, "complex": 13, "sparse": 14, "complex sparse": 15}
 HUGE_SIZES = [2147483647, 2147483648, 2147483649, 3000000000, 4294967295, 4294967296, 4294967297, 65536,
               65537, 32768, 46341, 1 << 40, 100000, 2147483646, 1 << 33, 1000000000000]
