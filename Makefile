@@ -1,11 +1,11 @@
 # Thin wrapper over CMake. `make test` runs every test on a fresh machine:
 # it installs what is missing, builds the plug-ins for Octave, runs the unit
 # tests and the Octave tests, then the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer. `make bench` runs the benchmarks (not a test).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test test-release test-sanitize deps clean
+.PHONY: all test test-release test-sanitize deps bench clean
 
 all: deps
 	cmake --preset release
@@ -22,6 +22,23 @@ test-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The kernels against their plain forms, OpenCV's remap on one thread and the
+# memory floor, medians of interleaved repetitions, then a table of ratios;
+# then the plug-ins in Octave against Octave's own functions.
+BENCH_DIR = build/bench
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+               --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
+
+bench:
+	@sh tools/install-dependencies.sh bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	$(BENCH_DIR)/bench/stackwarp_bench $(BENCH_FLAGS) \
+	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
+	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
+	octave-cli --no-gui --norc --no-history --quiet \
+	    --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/mex')"
 
 deps:
 	@sh tools/install-dependencies.sh test

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "bilinear_cell.h"
+
 namespace stackwarp::bilinear {
 
 // The most points in one tile. A tile of this size takes 48 KiB of stack.
@@ -33,6 +35,25 @@ struct alignas(32) Tile {
     std::int64_t offset[kMaxTilePoints];
     std::int64_t inside[kMaxTilePoints];
 };
+
+// Locates point (x, y) into entry i of the tile, the scalar way.
+inline void locate_into_tile(double x, double y, std::int32_t rows, std::int32_t cols, Tile &tile,
+                             std::int64_t i) {
+    Cell cell;
+    if (locate(x, y, rows, cols, cell)) {
+        tile.offset[i] = (static_cast<std::int64_t>(cell.row) - 1) +
+                         static_cast<std::int64_t>(rows) * (static_cast<std::int64_t>(cell.col) - 1);
+        tile.inside[i] = -1;
+        tile.top_left[i] = cell.top_left;
+        tile.bottom_left[i] = cell.bottom_left;
+        tile.top_right[i] = cell.top_right;
+        tile.bottom_right[i] = cell.bottom_right;
+    } else {
+        tile.offset[i] = 0;
+        tile.inside[i] = 0;
+        tile.top_left[i] = tile.bottom_left[i] = tile.top_right[i] = tile.bottom_right[i] = 0.0;
+    }
+}
 
 // The arguments of sample_stack_bilinear, and the fill value for points outside.
 void sample_stack_bilinear_scalar(const double *image_data, const double *x_coords, const double *y_coords,

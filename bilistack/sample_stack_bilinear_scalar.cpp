@@ -28,20 +28,7 @@ void sample_stack_bilinear_scalar(const double *image_data, const double *x_coor
     for (std::int64_t first = 0; first < points; first += tile_length) {
         const std::int64_t n = std::min(tile_length, points - first);
         for (std::int64_t i = 0; i < n; ++i) {
-            Cell cell;
-            if (locate(x_coords[first + i], y_coords[first + i], rows, cols, cell)) {
-                tile.offset[i] = (static_cast<std::int64_t>(cell.row) - 1) +
-                                 row_stride * (static_cast<std::int64_t>(cell.col) - 1);
-                tile.inside[i] = -1;
-                tile.top_left[i] = cell.top_left;
-                tile.bottom_left[i] = cell.bottom_left;
-                tile.top_right[i] = cell.top_right;
-                tile.bottom_right[i] = cell.bottom_right;
-            } else {
-                tile.offset[i] = 0;
-                tile.inside[i] = 0;
-                tile.top_left[i] = tile.bottom_left[i] = tile.top_right[i] = tile.bottom_right[i] = 0.0;
-            }
+            locate_into_tile(x_coords[first + i], y_coords[first + i], rows, cols, tile, i);
         }
         for (std::int64_t k = 0; k < images; ++k) {
             const double *image = image_data + plane * k;

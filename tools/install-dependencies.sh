@@ -25,6 +25,7 @@ case "$purpose" in
         need libgtest-dev /usr/include/gtest/gtest.h
         ;;
     bench)
+        need python3 python3
         need libbenchmark-dev /usr/include/benchmark/benchmark.h
         need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
         ;;
