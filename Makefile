@@ -1,11 +1,22 @@
 # Thin wrapper over CMake. `make test` runs every test on a fresh machine:
 # it installs what is missing, builds the plug-ins for Octave, runs the unit
-# tests and the Octave tests, then the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. `make bench` runs the benchmarks (not a test).
+# tests and the Octave tests (the Octave package and `cmake --install`
+# round trips among them), then the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer. `make package` makes the Octave package
+# build/release/stackwarp-<version>.tar.gz.
+#
+# `make demo` installs what the demo needs, builds the plug-ins and runs
+# demo/stackwarp_demo.m in octave-cli, which writes its PNG pictures to
+# $(DEMO_DIR). `make demo IMAGE=photo.jpg` runs it on a picture of your own.
+#
+# `make bench` runs the benchmarks (not a test) and prints tables of ratios.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+IMAGE =
+DEMO_DIR = build/demo
+OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 
-.PHONY: all test test-release test-sanitize deps bench clean
+.PHONY: all test test-release test-sanitize demo package bench deps clean
 
 all: deps
 	cmake --preset release
@@ -37,8 +48,19 @@ bench:
 	$(BENCH_DIR)/bench/stackwarp_bench $(BENCH_FLAGS) \
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
-	octave-cli --no-gui --norc --no-history --quiet \
-	    --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/mex')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/mex')"
+
+# The demo needs no test framework, so the build leaves the tests out.
+demo:
+	@sh tools/install-dependencies.sh demo
+	cmake --preset release -DSTACKWARP_TESTS=OFF
+	cmake --build --preset release -j $(JOBS)
+	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' $(OCTAVE_CLI) \
+	  --eval "addpath ('build/release/mex', 'demo'); stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'))"
+
+package: deps
+	cmake --preset release
+	cmake --build --preset release --target octave_package
 
 deps:
 	@sh tools/install-dependencies.sh test

@@ -131,6 +131,55 @@
 %! bilistack (I, 2, 2);
 %! assert (ans, 25);
 
+%!function out = documented_bilinear (S, x, y)
+%!  ## The documented arithmetic written a second time, vectorised, for
+%!  ## stacks of at least two rows and two columns.
+%!  [rows, cols, K] = size (S);
+%!  x = x(:);
+%!  y = y(:);
+%!  out = NaN (numel (x), K);
+%!  inside = floor (x) >= 1 & x <= cols & floor (y) >= 1 & y <= rows;
+%!  x = x(inside);
+%!  y = y(inside);
+%!  c = floor (x);
+%!  r = floor (y);
+%!  fx = x - c;
+%!  fy = y - r;
+%!  c(x == cols) = cols - 1;
+%!  fx(x == cols) = 1;
+%!  r(y == rows) = rows - 1;
+%!  fy(y == rows) = 1;
+%!  q = fx .* fy;
+%!  tl = ((1 + q) - fy) - fx;
+%!  bl = fy - q;
+%!  tr = fx - q;
+%!  for k = 1:K
+%!    at = @(rr, cc) S(rr + rows * (cc - 1) + rows * cols * (k - 1));
+%!    out(inside, k) = ((bl .* at (r + 1, c) + tl .* at (r, c)) + tr .* at (r, c + 1)) + q .* at (r + 1, c + 1);
+%!  endfor
+%!endfunction
+
+%!test
+%! ## Bit for bit the documented arithmetic, on random points and on and just
+%! ## beside every edge, over a stack with non-finite and signed-zero pixels.
+%! rand ("state", 7);
+%! randn ("state", 7);
+%! S = randn (6, 9, 5) .* 10 .^ randi ([-3 3], 6, 9, 5);
+%! S(2, 3, 1) = Inf;
+%! S(6, 9, 2) = NaN;
+%! S(1, 1, 3) = -0;
+%! S(4, 5, 4) = -Inf;
+%! ## Each edge, and the doubles just below and above it.
+%! edge_x = [1, 9, 1 - eps(1) / 2, 9 + eps(9), 9 - eps(9), 1 + eps(1)];
+%! edge_y = [1, 6, 1 - eps(1) / 2, 6 + eps(6), 6 - eps(6), 1 + eps(1)];
+%! [ex, ey] = meshgrid ([edge_x, 1:9, 4.5], [edge_y, 1:6, 3.5]);
+%! x = [0.5 + 9 * rand(1, 2000), ex(:)', NaN, Inf, -Inf, 1e12, -1e12, 5, 5, 5];
+%! y = [0.5 + 6 * rand(1, 2000), ey(:)', 3, 3, 3, 3, 3, NaN, Inf, -Inf];
+%! J = reshape (bilistack (S, x, y), numel (x), 5);
+%! R = documented_bilinear (S, x, y);
+%! assert (isnan (J), isnan (R));
+%! assert (typecast (J(! isnan (J)), "uint64"), typecast (R(! isnan (R)), "uint64"));
+
 %!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
 %!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
 %!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)

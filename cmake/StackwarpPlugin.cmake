@@ -3,9 +3,19 @@
 # Builds plug-in NAME from its sources for each host that is enabled: a .mex
 # for Octave (with the adapter of host/octave), and a MATLAB MEX file through
 # FindMatlab. The help file goes beside each built plug-in, where `help NAME`
-# finds it.
+# finds it. Each plug-in is also recorded, with its sources, headers and help
+# file, for the Octave package (cmake/OctavePackage.cmake).
 function(stackwarp_add_plugin name)
   cmake_parse_arguments(PLUGIN "" "HELP" "SOURCES" ${ARGN})
+
+  set(plugin_files ${PLUGIN_HELP} ${PLUGIN_SOURCES})
+  list(TRANSFORM plugin_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  file(GLOB plugin_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(POP_FRONT plugin_files plugin_help)
+  set_property(GLOBAL APPEND PROPERTY STACKWARP_PLUGINS ${name})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_SOURCES ${plugin_files})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_HEADERS ${plugin_headers})
+  set_property(GLOBAL PROPERTY STACKWARP_PLUGIN_${name}_HELP ${plugin_help})
 
   add_library(${name}_objects OBJECT ${PLUGIN_SOURCES})
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,9 +26,11 @@ function(stackwarp_add_plugin name)
     target_link_libraries(${name}_octave PRIVATE ${name}_objects stackwarp_octave_host)
     set_target_properties(${name}_octave PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
                                                     LIBRARY_OUTPUT_DIRECTORY ${STACKWARP_MEX_DIR})
-    add_custom_command(TARGET ${name}_octave POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PLUGIN_HELP} ${STACKWARP_MEX_DIR}/
-                       VERBATIM)
+    get_filename_component(help_name ${PLUGIN_HELP} NAME)
+    add_custom_command(OUTPUT ${STACKWARP_MEX_DIR}/${help_name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${PLUGIN_HELP} ${STACKWARP_MEX_DIR}/${help_name}
+                       DEPENDS ${PLUGIN_HELP} VERBATIM)
+    add_custom_target(${name}_help ALL DEPENDS ${STACKWARP_MEX_DIR}/${help_name})
     install(TARGETS ${name}_octave LIBRARY DESTINATION ${STACKWARP_INSTALL_DIR})
     install(FILES ${PLUGIN_HELP} DESTINATION ${STACKWARP_INSTALL_DIR})
   endif()

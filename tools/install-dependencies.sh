@@ -24,6 +24,10 @@ case "$purpose" in
     test)
         need libgtest-dev /usr/include/gtest/gtest.h
         ;;
+    demo)
+        # Nothing more: octave's own dependencies include GraphicsMagick,
+        # through which imread and imwrite read and write PNG files.
+        ;;
     bench)
         need python3 python3
         need libbenchmark-dev /usr/include/benchmark/benchmark.h

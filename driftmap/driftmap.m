@@ -1,0 +1,241 @@
+% DRIFTMAP  Displacement field of a three-channel image from exp-weighted neighbours.
+%
+%   [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)
+%
+%   Features  real, full double array holding an M x N x 3 image (three
+%             channels), read in column-major order: channel k of pixel
+%             (r, c) is Features(r + M*(c-1) + M*N*(k-1)). Only its first
+%             3*M*N elements are read; its own shape plays no part, so a
+%             longer array, or one of another shape, is read the same way.
+%   M, N      number of rows and of columns, truncated toward zero
+%             (12.9 gives 12, -0.5 gives 0).
+%   Unused    any value; it has no effect.
+%   sigma     divisor of the squared channel distance in the exponent, used
+%             as it is, of either sign.
+%
+%   Dx and Dy are M x N real double matrices: the column and the row
+%   displacement of every pixel. For a pixel P with channel values a and each
+%   of its eight neighbours Q with channel values b, at row offset dr and
+%   column offset dc (each -1, 0 or +1),
+%
+%     w(Q) = exp(((a1-b1)^2 + (a2-b2)^2 + (a3-b3)^2) / sigma)
+%     Dx(P) = sum(w(Q) * dc) / (1 + sum(w(Q)))
+%     Dy(P) = sum(w(Q) * dr) / (1 + sum(w(Q)))
+%
+%   The 1 in the denominator is the centre's own weight exp(0/sigma). The
+%   exponent is not negated: a negative sigma gives the most weight to the
+%   neighbours whose channel values lie closest to P's, so the pixel moves
+%   away from a differing neighbour; a positive sigma favours the farthest.
+%   Dx > 0 means the weight lies mostly on the columns to the right, Dy > 0
+%   on the rows below. With finite weights both lie strictly between -1 and 1.
+%
+%   A frame 5 pixels wide along each edge is not computed and is 0: only
+%   rows 6 to M-5 and columns 6 to N-5 get values, so with M or N below 11
+%   both outputs are all zeros. Pixels in the frame still count as
+%   neighbours of the pixels next to it.
+%
+%   Nothing is clamped: sigma = 0 gives NaN everywhere inside the frame, a
+%   weight that overflows to Inf gives NaN at its pixel, and a NaN feature
+%   gives NaN at every pixel whose 3 x 3 block holds it.
+%
+%   With one output or none, only Dx is returned.
+%
+%   Errors (Octave puts "driftmap: " before each message):
+%     more than two outputs      Wrong number of output parameters, usage:  ...
+%     not five inputs            Wrong number of input parameters, usage:  ...
+%     Features not a full real double array
+%                                driftmap: Features must be a full real double array.
+%     M or N empty, or NaN, Inf, negative after truncation, or 2^31 or more
+%                                driftmap: M and N must be finite non-negative sizes.
+%     fewer than 3*M*N elements in Features
+%                                driftmap: Features must hold at least 3*M*N elements.
+%
+%   Example: the displacement of a noisy three-channel image
+%     F = rand(40, 30, 3);
+%     [Dx, Dy] = driftmap(F, 40, 30, [], -0.05);   % two 40 x 30 matrices
+%     quiver(Dx(6:end-5, 6:end-5), Dy(6:end-5, 6:end-5));
+%
+%   See also bilistack.
+
+%!function [Dx, Dy] = shifted_field (F, M, N, sigma)
+%! ## The same field formed from whole shifted blocks, one per neighbour,
+%! ## and normalised once at the end.
+%! F = reshape (F(1:3*M*N), M, N, 3);
+%! Dx = zeros (M, N);
+%! Dy = zeros (M, N);
+%! if (M <= 10 || N <= 10)
+%!   return;
+%! endif
+%! R = 6:M-5;
+%! C = 6:N-5;
+%! A = F(R, C, :);
+%! offsets = [-1 -1; 0 -1; 1 -1; -1 0; 1 0; -1 1; 0 1; 1 1];   # [row, column]
+%! W = zeros (numel (R), numel (C), 8);
+%! for l = 1:8
+%!   B = F(R + offsets(l, 1), C + offsets(l, 2), :);
+%!   W(:, :, l) = exp (sum ((A - B) .^ 2, 3) / sigma);
+%! endfor
+%! total = 1 + sum (W, 3);
+%! Dx(R, C) = sum (W .* reshape (offsets(:, 2), 1, 1, 8), 3) ./ total;
+%! Dy(R, C) = sum (W .* reshape (offsets(:, 1), 1, 1, 8), 3) ./ total;
+%!endfunction
+
+%!test
+%! ## Values agree with the shifted-block formulation, for both signs of sigma.
+%! randn ("state", 7);
+%! sizes = [11 11; 12 17; 23 19; 16 40];
+%! for s = 1:rows (sizes)
+%!   M = sizes(s, 1);
+%!   N = sizes(s, 2);
+%!   F = 0.4 * randn (M, N, 3);
+%!   for sigma = [-0.3 -2 0.25 1.5]
+%!     [Dx, Dy] = driftmap (F, M, N, 0, sigma);
+%!     [ex, ey] = shifted_field (F, M, N, sigma);
+%!     assert (size (Dx), [M N]);
+%!     assert (size (Dy), [M N]);
+%!     assert (Dx, ex, 1e-14);
+%!     assert (Dy, ey, 1e-14);
+%!     assert (all (abs ([Dx(:); Dy(:)]) < 1));
+%!   endfor
+%! endfor
+
+%!test
+%! ## The frame 5 pixels wide is zero, everything inside it is computed.
+%! rand ("state", 3);
+%! F = rand (17, 14, 3);
+%! [Dx, Dy] = driftmap (F, 17, 14, [], -0.1);
+%! frame = true (17, 14);
+%! frame(6:12, 6:9) = false;
+%! assert (Dx(frame), zeros (nnz (frame), 1));
+%! assert (Dy(frame), zeros (nnz (frame), 1));
+%! assert (all (Dx(! frame) != 0));
+%! assert (all (Dy(! frame) != 0));
+
+%!test
+%! ## One differing neighbour, worked by hand: (e^-1 - 1)/(8 + e^-1) with a
+%! ## negative sigma, (e - 1)/(8 + e) with a positive one, in the output of
+%! ## the neighbour's direction.
+%! F = zeros (13, 12, 3);
+%! F(7, 8, 1) = 1;                     # right of (7, 7)
+%! [Dx, Dy] = driftmap (F, 13, 12, 0, -1);
+%! assert (Dx(7, 7), (exp (-1) - 1) / (8 + exp (-1)), 1e-16);
+%! assert (Dx(7, 7), -0.0755413080784139, 1e-15);
+%! assert (Dy(7, 7), 0);
+%! [Dx, Dy] = driftmap (F, 13, 12, 0, 1);
+%! assert (Dx(7, 7), (e - 1) / (8 + e), 4e-16);
+%! assert (Dx(7, 7), 0.160313178544782, 1e-15);
+%! assert (Dy(7, 7), 0);
+%! F = zeros (13, 12, 3);
+%! F(8, 7, 3) = 1;                     # below (7, 7), in the third channel
+%! [Dx, Dy] = driftmap (F, 13, 12, 0, -1);
+%! assert (Dy(7, 7), (exp (-1) - 1) / (8 + exp (-1)), 4e-16);
+%! assert (Dx(7, 7), 0);
+
+%!test
+%! ## A flat image gives exactly zero.
+%! F = cat (3, 0.3 * ones (14, 13), -2 * ones (14, 13), 7 * ones (14, 13));
+%! [Dx, Dy] = driftmap (F, 14, 13, 0, -0.7);
+%! assert (Dx, zeros (14, 13));
+%! assert (Dy, zeros (14, 13));
+
+%!test
+%! ## M and N are truncated toward zero; below 11 both outputs are all zeros.
+%! F = rand (1, 3 * 12 * 11);
+%! [Dx, Dy] = driftmap (F, 12.9, 11.999, 0, -1);
+%! assert (size (Dx), [12 11]);
+%! assert (size (Dy), [12 11]);
+%! [Dx, Dy] = driftmap ([], -0.5, 11, 0, -1);
+%! assert (size (Dx), [0 11]);
+%! assert (size (Dy), [0 11]);
+%! [Dx, Dy] = driftmap (rand (10, 30, 3), 10, 30, 0, -1);
+%! assert (Dx, zeros (10, 30));
+%! assert (Dy, zeros (10, 30));
+%! assert (size (driftmap (rand (3, 4, 3), int32 (3), single (4), 0, -1)), [3 4]);
+
+%!test
+%! ## Non-finite values take their course: sigma = 0 gives NaN inside, an
+%! ## overflowing weight or a NaN feature gives NaN where it is in the block.
+%! rand ("state", 5);
+%! F = rand (15, 14, 3);
+%! [Dx, Dy] = driftmap (F, 15, 14, 0, 0);
+%! assert (all (isnan ([Dx(6:10, 6:9)(:); Dy(6:10, 6:9)(:)])));
+%! assert (Dx(1:5, :), zeros (5, 14));
+%! G = F;
+%! G(8, 7, 1) = 30;                    # exp(900) overflows
+%! G(6, 10, 2) = NaN;
+%! G(1, 1, 3) = Inf;                   # in the frame, no interior neighbour
+%! [Dx, Dy] = driftmap (G, 15, 14, 0, 1);
+%! [ex, ey] = shifted_field (G, 15, 14, 1);
+%! assert (Dx, ex, 1e-14);
+%! assert (Dy, ey, 1e-14);
+%! expected = false (15, 14);
+%! expected(7:9, 6:8) = true;
+%! expected(6:7, 9) = true;            # (6, 10) itself is in the frame
+%! assert (isnan (Dx), expected);
+%! assert (isnan (Dy), expected);
+%! ## Every weight underflows at (8, 7) with a negative sigma: 0, not NaN.
+%! [Dx, Dy] = driftmap (G, 15, 14, 0, -1);
+%! assert ([Dx(8, 7), Dy(8, 7)], [0 0]);
+
+%!test
+%! ## One output, or none, gives the column displacement alone.
+%! rand ("state", 11);
+%! F = rand (13, 12, 3);
+%! [Dx, Dy] = driftmap (F, 13, 12, 0, -0.2);
+%! assert (driftmap (F, 13, 12, 0, -0.2), Dx);
+%! driftmap (F, 13, 12, 0, -0.2);
+%! assert (ans, Dx);
+%! assert (! isequal (Dx, Dy));
+
+%!test
+%! ## Only the first 3*M*N elements of Features are read, whatever its shape;
+%! ## the fourth input has no effect.
+%! rand ("state", 13);
+%! F = rand (13, 12, 3);
+%! [Dx, Dy] = driftmap (F, 13, 12, 0, -0.2);
+%! longer = [F(:); NaN(20, 1)];
+%! [Lx, Ly] = driftmap (longer, 13, 12, 0, -0.2);
+%! assert (Lx, Dx);
+%! assert (Ly, Dy);
+%! [Lx, Ly] = driftmap (reshape (longer, 4, []), 13, 12, 0, -0.2);
+%! assert (Lx, Dx);
+%! assert (Ly, Dy);
+%! for unused = {[], NaN, "text", {1, 2}, struct("a", 1), rand(5, 5, 5)}
+%!   [Ux, Uy] = driftmap (F, 13, 12, unused{1}, -0.2);
+%!   assert (Ux, Dx);
+%!   assert (Uy, Dy);
+%! endfor
+
+%!test
+%! ## The help text describes the call.
+%! assert (! isempty (strfind (evalc ("help driftmap"), "[Dx, Dy] = driftmap(Features, M, N, Unused, sigma)")));
+
+%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1)
+%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (1)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap ()
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b] = driftmap (zeros (11, 11, 3), 11, 11, 0)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (zeros (11, 11, 3), 11, 11, 0, -1, 0)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (single (1), NaN)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (int32 (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (true (12, 11, 3), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (repmat ("a", 1, 396), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (num2cell (zeros (1, 396)), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (sparse (ones (396, 1)), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (1i * ones (12, 11, 3), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must be a full real double array\.$> driftmap (single (1), NaN, [], 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), [], 11, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, zeros (1, 0), 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), NaN, 11, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, Inf, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -Inf, 11, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -1, 11, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, -1.5, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 2^31, 0, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 0, -2^31, 0, -1)
+%!error <^driftmap: driftmap: M and N must be finite non-negative sizes\.$> driftmap ([], 12, NaN, 0, -1)
+%!error <^driftmap: driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (1, 395), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (12, 11), 12, 11, 0, -1)
+%!error <^driftmap: driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
+%!error <^driftmap: driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
+%!error <^driftmap: driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)

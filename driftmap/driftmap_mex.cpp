@@ -1,0 +1,67 @@
+// [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)
+//
+// Checks the call, creates the two M x N outputs and hands the host's buffers
+// to the kernel. An unchecked call would let the kernel read past Features or
+// write past an output slot, so every call that could is refused, and every
+// check comes before anything is created.
+#include <cstdint>
+
+#include "compute_displacement_field.h"
+#include "mex_host.h"
+#include "truncate_to_int32.h"
+
+namespace {
+
+const char kOutputCountMessage[] =
+    "Wrong number of output parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
+const char kInputCountMessage[] =
+    "Wrong number of input parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
+const char kFeaturesClassMessage[] = "driftmap: Features must be a full real double array.";
+const char kSizeMessage[] = "driftmap: M and N must be finite non-negative sizes.";
+const char kFeaturesCountMessage[] = "driftmap: Features must hold at least 3*M*N elements.";
+
+// A size input's value truncated toward zero, or -1 when it has no value or
+// its truncation is negative or does not fit 32 bits (which the conversion
+// reports as INT32_MIN). -0.5 truncates to 0 and is a valid size.
+std::int32_t read_size(const mxArray *size) {
+    if (mxGetNumberOfElements(size) == 0) return -1;
+    const std::int32_t value = stackwarp::truncate_to_int32(mxGetScalar(size));
+    return value < 0 ? -1 : value;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (nlhs > 2) mexErrMsgTxt(kOutputCountMessage);
+    if (nrhs != 5) mexErrMsgTxt(kInputCountMessage);
+
+    const mxArray *features = prhs[0];
+    // A sparse array's data is no column-major image, and a complex one
+    // would be read as its real part alone.
+    if (!mxIsDouble(features) || mxIsSparse(features) || mxIsComplex(features)) mexErrMsgTxt(kFeaturesClassMessage);
+
+    const std::int32_t rows = read_size(prhs[1]);
+    if (rows < 0) mexErrMsgTxt(kSizeMessage);
+    const std::int32_t cols = read_size(prhs[2]);
+    if (cols < 0) mexErrMsgTxt(kSizeMessage);
+
+    // Both sizes are below 2^31, so 3 * rows * cols stays below 2^64.
+    const std::uint64_t needed = 3u * static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
+    if (static_cast<std::uint64_t>(mxGetNumberOfElements(features)) < needed) mexErrMsgTxt(kFeaturesCountMessage);
+
+    // Only Features' data is used: its own shape is never consulted, and
+    // anything beyond its first 3 * rows * cols elements is not read.
+    const double *feature_data = mxGetPr(features);
+    const double sigma = mxGetScalar(prhs[4]);
+
+    plhs[0] = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
+    double *column_displacement = mxGetPr(plhs[0]);
+    // Both fields are always computed. The host has a second output slot only
+    // when two outputs are asked for; otherwise the row field stays an
+    // unreturned array, which the host reclaims when the call ends.
+    mxArray *row_output = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
+    if (nlhs >= 2) plhs[1] = row_output;
+    double *row_displacement = mxGetPr(row_output);
+
+    compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement);
+}
