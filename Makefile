@@ -38,7 +38,7 @@ test-sanitize:
 # memory floor, medians of interleaved repetitions, then a table of ratios;
 # then the plug-ins in Octave against Octave's own functions.
 BENCH_DIR = build/bench
-BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
                --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
 
 bench:

@@ -21,6 +21,15 @@ function octave_peer_ratios (mex_dir)
     ours = @() bilistack (I, X, Y);
     peer = @() interp2_each_image (I, X, Y);
     report (name, ours, peer, "interp2 loop", 30);
+    ## The same call with every point outside does no interpolation: what is
+    ## left is Octave's own work for the call (creating and zero-filling the
+    ## output, copying it into an Octave value on return) and one pass over
+    ## X, Y and the output. The peer's time over it bounds the ratio that any
+    ## kernel could reach here.
+    outside = NaN (size (X));
+    t_bare = median_time (@() bilistack (I, outside, Y), 15);
+    printf ("| %s, every point outside | %.2f | | (bound on the ratio) | %.1fx |\n", name, 1e3 * t_bare,
+            median_time (peer, 3) / t_bare);
     ## The peer's arithmetic differs, so only closeness is checked.
     d = abs (ours () - peer ());
     if (max (d(:)) > 1e-12 || any (isnan (ours ()(:)) != isnan (peer ()(:))))
