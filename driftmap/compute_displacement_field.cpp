@@ -1,77 +1,26 @@
+// Picks the displacement kernel's path for this CPU: AVX2 where the CPU and
+// the operating system offer it, plain scalar code elsewhere. Both give the
+// same bits.
 #include "compute_displacement_field.h"
 
-#include <cmath>
+#include <atomic>
+
+#include "compute_displacement_field_paths.h"
+#include "cpu_has_avx2.h"
 
 namespace {
-
-// The pixels left unwritten along each edge.
-constexpr std::int32_t kFrame = 5;
-constexpr int kNeighbours = 8;
-
-// The eight neighbours in the order they lie in column-major memory: column
-// offset outer, row offset inner, the centre left out. The offsets are
-// doubles because they enter the weighted sums as factors; every sum runs in
-// this order, which fixes the rounding of the results.
-constexpr double kColumnOffset[kNeighbours] = {-1.0, -1.0, -1.0, 0.0, 0.0, 1.0, 1.0, 1.0};
-constexpr double kRowOffset[kNeighbours] = {-1.0, 0.0, 1.0, -1.0, 1.0, -1.0, 0.0, 1.0};
-
+std::atomic<int> avx2_answer{0};  // see stackwarp::cpu_has_avx2_cached
 }  // namespace
 
 void compute_displacement_field(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
                                 double *column_displacement, double *row_displacement) {
-    // Indices and bounds in 64 bits: an index runs up to 3 * rows * cols - 1,
-    // and cols - 5 would overflow for the most negative sizes.
-    const std::int64_t m = rows;
-    const std::int64_t plane = m * cols;
-    const std::int64_t row_end = m - kFrame;
-    const std::int64_t column_end = std::int64_t{cols} - kFrame;
-
-    // Distance in memory from a pixel to each of its neighbours.
-    std::int64_t neighbour_step[kNeighbours];
-    for (int l = 0; l < kNeighbours; ++l) {
-        neighbour_step[l] = static_cast<std::int64_t>(kRowOffset[l]) + m * static_cast<std::int64_t>(kColumnOffset[l]);
+#if defined(__x86_64__) || defined(__i386__)
+    if (stackwarp::cpu_has_avx2_cached(avx2_answer)) {
+        stackwarp::displacement::compute_displacement_field_avx2(features, rows, cols, sigma, column_displacement,
+                                                                 row_displacement);
+        return;
     }
-    // Raw weights of the current pixel, then its normalised weights.
-    double weight[kNeighbours];
-
-    for (std::int64_t c = kFrame; c < column_end; ++c) {
-        for (std::int64_t r = kFrame; r < row_end; ++r) {
-            const std::int64_t centre = r + m * c;
-            const double a0 = features[centre];
-            const double a1 = features[centre + plane];
-            const double a2 = features[centre + 2 * plane];
-
-            double raw_sum = 0.0;
-            for (int l = 0; l < kNeighbours; ++l) {
-                const std::int64_t at = centre + neighbour_step[l];
-                const double d0 = a0 - features[at];
-                const double d1 = a1 - features[at + plane];
-                const double d2 = a2 - features[at + 2 * plane];
-                double distance = 0.0;
-                distance += d0 * d0;
-                distance += d1 * d1;
-                distance += d2 * d2;
-                // Not negated: the sign of sigma decides whether near or far
-                // neighbours weigh more.
-                weight[l] = std::exp(distance / sigma);
-                raw_sum += weight[l];
-            }
-
-            // The 1.0 is the centre's own weight, exp(0 / sigma); it also keeps
-            // the denominator at least 1 when every raw weight underflows.
-            const double denominator = raw_sum + 1.0;
-            for (int l = 0; l < kNeighbours; ++l) weight[l] = weight[l] / denominator;
-
-            // All eight products enter both sums, zero offsets too, so that a
-            // NaN weight reaches both results.
-            double column_shift = 0.0;
-            double row_shift = 0.0;
-            for (int l = 0; l < kNeighbours; ++l) {
-                column_shift += weight[l] * kColumnOffset[l];
-                row_shift += weight[l] * kRowOffset[l];
-            }
-            column_displacement[centre] = column_shift;
-            row_displacement[centre] = row_shift;
-        }
-    }
+#endif
+    stackwarp::displacement::compute_displacement_field_scalar(features, rows, cols, sigma, column_displacement,
+                                                               row_displacement);
 }

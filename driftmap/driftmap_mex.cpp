@@ -5,6 +5,7 @@
 // write past an output slot, so every call that could is refused, and every
 // check comes before anything is created.
 #include <cstdint>
+#include <new>
 
 #include "compute_displacement_field.h"
 #include "mex_host.h"
@@ -19,6 +20,7 @@ const char kInputCountMessage[] =
 const char kFeaturesClassMessage[] = "driftmap: Features must be a full real double array.";
 const char kSizeMessage[] = "driftmap: M and N must be finite non-negative sizes.";
 const char kFeaturesCountMessage[] = "driftmap: Features must hold at least 3*M*N elements.";
+const char kOutOfMemoryMessage[] = "driftmap: Out of memory for the edge weights of one column.";
 
 // A size input's value truncated toward zero, or -1 when it has no value or
 // its truncation is negative or does not fit 32 bits (which the conversion
@@ -63,5 +65,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nlhs >= 2) plhs[1] = row_output;
     double *row_displacement = mxGetPr(row_output);
 
-    compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement);
+    // The kernel keeps the edge weights of two columns, a few times M doubles,
+    // on the heap. Should that fail, the failure is raised as the host's error
+    // instead of an exception escaping into the host; the host reclaims both
+    // outputs.
+    try {
+        compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement);
+    } catch (const std::bad_alloc &) {
+        mexErrMsgTxt(kOutOfMemoryMessage);
+    }
 }

@@ -33,6 +33,7 @@ case "$purpose" in
         # through which imread and imwrite read and write PNG files.
         ;;
     bench)
+        need python3 python3
         need libbenchmark-dev /usr/include/benchmark/benchmark.h
         need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
         ;;

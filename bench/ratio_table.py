@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Ratio table of one `make bench` run, from Google Benchmark's JSON output.
+
+Reads the medians of the repetitions and prints, per workload, the time per
+output value of every implementation and the ratios that matter: how many
+times faster stackwarp is than the plain form and than OpenCV, and how far it
+is from the memory floor. Markdown, so that the table can go into README.md.
+
+Usage: ratio_table.py RESULTS.json
+"""
+import json
+import sys
+
+# Workload: what one value is, the peers measured, and the goals.
+# A goal (peer, ratio) asks peer time / stackwarp time >= ratio; the floor
+# goal asks stackwarp time / floor time <= ratio.
+WORKLOADS = {
+    "B1": ("1024x1024, smooth warp", {"plain": 3.0, "opencv": 2.0, "floor": 2.5}),
+    "B2": ("256x256x64, smooth warp", {"plain": 5.0, "opencv_4ch": 1.3, "floor": 2.5}),
+    "B3": ("1024x1024, random points", {"plain": 3.5, "opencv": 1.5}),
+    "B4": ("2048x2048x16, smooth warp", {"plain": 5.0, "floor": 2.5}),
+    "D1": ("1024x1024x3, sigma -0.05", {"plain": 3.0}),
+    "D2": ("4096x4096x3, sigma -0.05", {"plain": 3.0}),
+}
+COLUMNS = [("stackwarp", "stackwarp"), ("stackwarp_scalar", "scalar path"), ("plain", "plain"),
+           ("opencv", "OpenCV 1ch"), ("opencv_4ch", "OpenCV 4ch"), ("floor", "memory floor")]
+PEERS = [("plain", "vs plain"), ("opencv", "vs OpenCV 1ch"), ("opencv_4ch", "vs OpenCV 4ch")]
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        results = json.load(f)
+    medians = {}
+    for b in results["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+            workload, implementation = b["run_name"].split("/", 1)
+            value = b.get("ns_per_sample", b.get("ns_per_pixel"))
+            if value is not None:
+                medians.setdefault(workload, {})[implementation] = value
+
+    context = results.get("context", {})
+    print()
+    print("Run of %s on %s (%s CPUs); medians of %s repetitions, ns per output value "
+          "(sampler: one point in one image; displacement: one interior pixel)."
+          % (context.get("date", "?"), cpu_model(), context.get("num_cpus", "?"),
+             results["benchmarks"][0].get("repetitions", "?") if results["benchmarks"] else "?"))
+    print()
+    present = [c for c in COLUMNS if any(c[0] in m for m in medians.values())]
+    header = ["workload"] + [label for _, label in present] + [label for _, label in PEERS] + ["to floor"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join(["---"] * len(header)) + "|")
+    missed = []
+    for workload, (what, goals) in WORKLOADS.items():
+        m = medians.get(workload)
+        if not m or "stackwarp" not in m:
+            continue
+        ours = m["stackwarp"]
+        row = ["%s (%s)" % (workload, what)]
+        row += ["%.2f" % m[key] if key in m else "" for key, _ in present]
+        for key, _ in PEERS:
+            if key in m:
+                ratio = m[key] / ours
+                goal = goals.get(key)
+                row.append("**%.2fx**" % ratio if goal else "%.2fx" % ratio)
+                if goal and ratio < goal:
+                    missed.append("%s: %.2fx %s, goal %.1fx" % (workload, ratio, key, goal))
+            else:
+                row.append("")
+        if "floor" in m:
+            ratio = ours / m["floor"]
+            goal = goals.get("floor")
+            row.append("**%.2fx**" % ratio if goal else "%.2fx" % ratio)
+            if goal and ratio > goal:
+                missed.append("%s: %.2fx the memory floor, goal within %.1fx" % (workload, ratio, goal))
+        else:
+            row.append("")
+        print("| " + " | ".join(row) + " |")
+    print()
+    print("Ratios: peer time / stackwarp time (higher is better); to floor: stackwarp time / floor time. "
+          "Bold: ratios with a goal.")
+    print("Goals: " + ("all met" if not missed else "missed: " + "; ".join(missed)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+// One point of the sampler: where it falls, with which four weights, and the
+// value of one image there. Shared by every path of sample_stack_bilinear, so
+// that each forms the same numbers in the same order.
+#ifndef STACKWARP_BILISTACK_BILINEAR_CELL_H
+#define STACKWARP_BILISTACK_BILINEAR_CELL_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "truncate_to_int32.h"
+
+namespace stackwarp::bilinear {
+
+// Where a point falls and with which weights. The weights are formed in this
+// exact grouping: it fixes their rounding, and so the bits of every result.
+struct Cell {
+    std::int32_t row;  // 1-based top row of the cell; 0 when it lies above a one-row image
+    std::int32_t col;  // 1-based left column; 0 when it lies left of a one-column image
+    double top_left, bottom_left, top_right, bottom_right;
+};
+
+inline bool locate(double x, double y, std::int32_t rows, std::int32_t cols, Cell &cell) {
+    const std::int32_t cx = stackwarp::truncate_to_int32(std::floor(x));
+    const std::int32_t cy = stackwarp::truncate_to_int32(std::floor(y));
+    const double cols_d = static_cast<double>(cols);
+    const double rows_d = static_cast<double>(rows);
+    // A NaN or infinite coordinate converts to INT32_MIN and fails the integer
+    // tests before the coordinate comparisons are reached.
+    if (cx < 1 || x > cols_d || cy < 1 || y > rows_d) return false;
+
+    std::int32_t r = cy;
+    std::int32_t c = cx;
+    double fx = x - static_cast<double>(cx);
+    double fy = y - static_cast<double>(cy);
+    // On the last column or row the cell moves back by one, so that the point
+    // takes the full weight of that column or row from inside the image.
+    if (x == cols_d) {
+        c = cols - 1;
+        fx = 1.0;
+    }
+    if (y == rows_d) {
+        r = rows - 1;
+        fy = 1.0;
+    }
+    const double q = fx * fy;
+    cell.row = r;
+    cell.col = c;
+    cell.top_left = ((1.0 + q) - fy) - fx;
+    cell.bottom_left = fy - q;
+    cell.top_right = fx - q;
+    cell.bottom_right = q;
+    return true;
+}
+
+// The value of one image at a cell whose four pixels all lie in the image,
+// from its weights and its pixels. All four products are formed, so a NaN or
+// infinite pixel reaches the result even under a zero weight.
+inline double blend(double top_left, double bottom_left, double top_right, double bottom_right,
+                    double top_left_pixel, double bottom_left_pixel, double top_right_pixel,
+                    double bottom_right_pixel) {
+    return ((bottom_left * bottom_left_pixel + top_left * top_left_pixel) + top_right * top_right_pixel) +
+           bottom_right * bottom_right_pixel;
+}
+
+// The value at a cell of a one-row or one-column image. The cell's row above
+// the image, or its column left of it, is never read and contributes nothing;
+// the pixels inside keep their weights and the order of the full sum.
+inline double blend_clipped(const Cell &w, const double *image, std::int64_t rows) {
+    const bool has_top = w.row >= 1;
+    const bool has_left = w.col >= 1;
+    const std::int64_t top = static_cast<std::int64_t>(w.row) - 1;
+    const std::int64_t left = (static_cast<std::int64_t>(w.col) - 1) * rows;
+    const std::int64_t right = left + rows;
+    if (has_left) {  // one-row image: only the bottom row lies inside
+        return w.bottom_left * image[left + top + 1] + w.bottom_right * image[right + top + 1];
+    }
+    if (has_top) {  // one-column image: only the right column lies inside
+        return w.top_right * image[right + top] + w.bottom_right * image[right + top + 1];
+    }
+    return w.bottom_right * image[right + top + 1];  // 1 x 1 image
+}
+
+}  // namespace stackwarp::bilinear
+
+#endif

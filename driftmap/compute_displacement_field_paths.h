@@ -1,0 +1,38 @@
+// The ways compute_displacement_field can do its work, each giving the same
+// bits.
+//
+// Each undirected edge between two neighbouring pixels has one weight,
+// exp(D / sigma): the squared distance D is the same number seen from either
+// pixel, since (a - b)^2 equals (b - a)^2 exactly and the channels are summed
+// in the same order. So the weight of each edge is worked out once and serves
+// both of its pixels: four exponentials per interior pixel instead of eight.
+// Going column by column, the kernel keeps the weights of the edges from the
+// previous column to the current one and from the current one to the next,
+// and those along the current column, in buffers of a few times M doubles
+// allocated once per call. Each pixel then sums its eight weights, normalises
+// them and forms its two displacements in the order and grouping of the
+// pixel-by-pixel form.
+//
+// compute_displacement_field picks a path by what the CPU can run; the tests
+// call each path directly.
+#ifndef STACKWARP_DRIFTMAP_COMPUTE_DISPLACEMENT_FIELD_PATHS_H
+#define STACKWARP_DRIFTMAP_COMPUTE_DISPLACEMENT_FIELD_PATHS_H
+
+#include <cstdint>
+
+namespace stackwarp::displacement {
+
+// The pixels left unwritten along each edge.
+constexpr std::int64_t kFrame = 5;
+
+// The arguments of compute_displacement_field.
+void compute_displacement_field_scalar(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                                       double *column_displacement, double *row_displacement);
+
+// Needs AVX2 (stackwarp::cpu_has_avx2()); only on x86.
+void compute_displacement_field_avx2(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                                     double *column_displacement, double *row_displacement);
+
+}  // namespace stackwarp::displacement
+
+#endif

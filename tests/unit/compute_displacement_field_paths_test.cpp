@@ -1,0 +1,152 @@
+// Every path of the displacement kernel against the plain pixel-by-pixel form
+// kept in bench/, over inputs chosen to break the shared edges or the vector
+// code: sigma of both zeros, NaN, the infinities, huge and subnormal; flat
+// images, images whose distances are exact small integers, and images with
+// NaN, infinite, negative-zero, huge and subnormal features; sizes around the
+// smallest that has an interior, and interiors of every length modulo the
+// vector width.
+//
+// Results must agree bit for bit; where the plain form gives a NaN, only the
+// position has to match, since NaN payloads are not fixed by IEEE arithmetic.
+// The frame must keep what the caller put there.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compute_displacement_field.h"
+#include "compute_displacement_field_paths.h"
+#include "cpu_has_avx2.h"
+#include "plain_compute_displacement_field.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// What the caller leaves in the outputs: a signalling NaN, which no
+// arithmetic produces.
+double unwritten() {
+    const std::uint64_t b = 0x7ff4000000dead00ULL;
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+using Kernel = void (*)(const double *, std::int32_t, std::int32_t, double, double *, double *);
+
+enum class Features { Random, WithSpecials, Flat, SmallIntegers };
+
+const char *name_of(Features kind) {
+    switch (kind) {
+        case Features::Random: return "random";
+        case Features::WithSpecials: return "with non-finite and extreme values";
+        case Features::Flat: return "flat";
+        case Features::SmallIntegers: return "small integers";
+    }
+    return "?";
+}
+
+std::vector<double> make_features(std::int32_t rows, std::int32_t cols, Features kind, std::uint64_t seed) {
+    std::vector<double> f(3 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 49);
+    const double specials[] = {kNaN, kInf, -kInf, -0.0, 1e200, -1e200, kSubnormal, 1e-160};
+    for (double &v : f) {
+        switch (kind) {
+            case Features::Random: v = unit(random); break;
+            case Features::WithSpecials: {
+                const int which = pick(random);
+                v = which < 8 ? specials[which] : unit(random);
+                break;
+            }
+            case Features::Flat: v = 0.375; break;
+            case Features::SmallIntegers: v = static_cast<double>(pick(random) % 3); break;
+        }
+    }
+    return f;
+}
+
+testing::AssertionResult agrees_with_plain(Kernel kernel, std::int32_t rows, std::int32_t cols, double sigma,
+                                           const std::vector<double> &features, const char *what) {
+    const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    std::vector<double> want_column(size, unwritten()), want_row(size, unwritten());
+    std::vector<double> got_column(size, unwritten()), got_row(size, unwritten());
+    plain_compute_displacement_field(features.data(), rows, cols, sigma, want_column.data(), want_row.data());
+    kernel(features.data(), rows, cols, sigma, got_column.data(), got_row.data());
+    for (int output = 0; output < 2; ++output) {
+        const std::vector<double> &want = output == 0 ? want_column : want_row;
+        const std::vector<double> &got = output == 0 ? got_column : got_row;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bits(got[i]) == bits(want[i])) continue;
+            if (std::isnan(want[i]) && std::isnan(got[i]) && bits(want[i]) != bits(unwritten()) &&
+                bits(got[i]) != bits(unwritten()))
+                continue;
+            return testing::AssertionFailure()
+                   << rows << "x" << cols << " " << what << ", sigma " << sigma << ": "
+                   << (output == 0 ? "column" : "row") << " displacement at row " << i % rows << ", column "
+                   << i / rows << ": got bits " << std::hex << bits(got[i]) << ", plain form gives " << bits(want[i]);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+void expect_kernel_matches_plain_everywhere(Kernel kernel) {
+    const std::vector<double> sigmas = {-0.05, 1.0, -1.0, 0.0, -0.0, kNaN, kInf, -kInf, 1e300, -1e300,
+                                        kSubnormal, -kSubnormal, 1e-300};
+    // 10 and below: nothing inside; 11: one pixel; then interiors of 2 to 9
+    // rows, and a longer one.
+    const std::vector<std::int32_t> sizes = {0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 29};
+    for (Features kind : {Features::Random, Features::WithSpecials, Features::Flat, Features::SmallIntegers}) {
+        for (std::int32_t rows : sizes) {
+            for (std::int32_t cols : {10, 11, 12, 13, 16}) {
+                const std::vector<double> features =
+                    make_features(rows, cols, kind, static_cast<std::uint64_t>(rows) * 31u + cols);
+                for (double sigma : sigmas) {
+                    ASSERT_TRUE(agrees_with_plain(kernel, rows, cols, sigma, features, name_of(kind)));
+                }
+            }
+        }
+    }
+}
+
+TEST(DisplacementKernelPaths, ScalarPathMatchesThePlainFormBitForBit) {
+    expect_kernel_matches_plain_everywhere(stackwarp::displacement::compute_displacement_field_scalar);
+}
+
+TEST(DisplacementKernelPaths, Avx2PathMatchesThePlainFormBitForBit) {
+    if (!stackwarp::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2";
+    expect_kernel_matches_plain_everywhere(stackwarp::displacement::compute_displacement_field_avx2);
+}
+
+TEST(DisplacementKernelPaths, DispatchedKernelMatchesThePlainFormBitForBit) {
+    expect_kernel_matches_plain_everywhere(compute_displacement_field);
+}
+
+// A larger random image, where each column's edge buffers are reused many
+// times over and a stale weight from the previous column would show.
+TEST(DisplacementKernelPaths, EveryPathMatchesThePlainFormOnALargerImage) {
+    std::vector<Kernel> kernels = {stackwarp::displacement::compute_displacement_field_scalar,
+                                   compute_displacement_field};
+    if (stackwarp::cpu_has_avx2()) kernels.push_back(stackwarp::displacement::compute_displacement_field_avx2);
+    const std::vector<double> features = make_features(67, 45, Features::Random, 7);
+    for (Kernel kernel : kernels) {
+        EXPECT_TRUE(agrees_with_plain(kernel, 67, 45, -0.05, features, "random"));
+        EXPECT_TRUE(agrees_with_plain(kernel, 45, 67, 0.3, features, "random"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Every path of the sampler against the plain one-point-at-a-time form kept
+// in bench/, over inputs chosen to break a fast path: non-finite and
+// negative-zero pixels and coordinates, points on and one ulp beside the
+// first and last row and column, coordinates far outside or beyond the int32
+// range, point and image counts on either side of every tile length and of
+// the vector width, unaligned buffers, and images of one row or column.
+//
+// Results must agree bit for bit, and the fill value must come through
+// unchanged; where the plain form gives a NaN that arithmetic made, only the
+// position has to match, since NaN payloads are not fixed by IEEE arithmetic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_has_avx2.h"
+#include "plain_sample_stack_bilinear.h"
+#include "sample_stack_bilinear.h"
+#include "sample_stack_bilinear_paths.h"
+#include "test_host.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+double from_bits(std::uint64_t b) {
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// The host's fill: a quiet NaN with a payload of its own, which arithmetic
+// never produces here, so an output with these bits is a point outside.
+const double kFill = from_bits(0x7ff80000000f111eULL);
+// A NaN pixel with another payload, which arithmetic may carry into a result.
+const double kNaNPixel = from_bits(0x7ff8000000000badULL);
+// Unwritten output: a signalling NaN. No path can write it: arithmetic
+// quietens a NaN, and the fill is a quiet one.
+const double kUnwritten = from_bits(0x7ff4000000dead00ULL);
+
+using Path = void (*)(const double *, const double *, const double *, double *, std::int32_t, std::int32_t,
+                      std::int32_t, std::int32_t);
+
+void scalar_path(const double *image, const double *x, const double *y, double *out, std::int32_t p,
+                 std::int32_t rows, std::int32_t cols, std::int32_t k) {
+    stackwarp::bilinear::sample_stack_bilinear_scalar(image, x, y, out, p, rows, cols, k, kFill);
+}
+
+void avx2_path(const double *image, const double *x, const double *y, double *out, std::int32_t p,
+               std::int32_t rows, std::int32_t cols, std::int32_t k) {
+    stackwarp::bilinear::sample_stack_bilinear_avx2(image, x, y, out, p, rows, cols, k, kFill);
+}
+
+// The plug-in's own entry into the sampler, whichever path it picks here;
+// it takes the fill from the test host.
+void dispatched(const double *image, const double *x, const double *y, double *out, std::int32_t p,
+                std::int32_t rows, std::int32_t cols, std::int32_t k) {
+    sample_stack_bilinear(image, x, y, out, p, rows, cols, k);
+}
+
+// Coordinates along an axis of `count` pixels that sit on or next to an edge
+// of a test, of a conversion or of a rounding.
+std::vector<double> special_coordinates(std::int32_t count) {
+    const double n = count;
+    std::vector<double> v = {1.0,
+                             n,
+                             std::nextafter(n, kInf),
+                             std::nextafter(n, -kInf),
+                             std::nextafter(1.0, 0.0),
+                             std::nextafter(1.0, 2.0),
+                             n - 1.0,
+                             std::nextafter(n - 1.0, kInf),
+                             std::nextafter(n - 1.0, -kInf),
+                             n - 0.5,
+                             n + 0.5,
+                             1.5,
+                             2.0,
+                             1.0 + 1e-15,
+                             n - 1e-13,
+                             0.5,
+                             0.0,
+                             -0.0,
+                             -0.5,
+                             -1.0,
+                             kNaN,
+                             -kNaN,
+                             kInf,
+                             -kInf,
+                             1e12,
+                             -1e12,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(),
+                             2147483647.0,
+                             2147483647.5,
+                             2147483648.0,
+                             -2147483648.0,
+                             -2147483648.5,
+                             -2147483649.0,
+                             4294967297.0,
+                             9007199254740993.0};
+    return v;
+}
+
+struct Points {
+    std::vector<double> x, y;
+};
+
+// Every pair of special coordinates, in a shuffled order, each followed by a
+// random point inside; so short runs still mix both kinds, and the longest
+// run holds every pair.
+Points adversarial_points(std::int32_t rows, std::int32_t cols) {
+    const std::vector<double> sx = special_coordinates(cols);
+    const std::vector<double> sy = special_coordinates(rows);
+    std::vector<std::pair<double, double>> pairs;
+    for (double x : sx)
+        for (double y : sy) pairs.emplace_back(x, y);
+    std::mt19937_64 random(static_cast<std::uint64_t>(rows) * 7919u + static_cast<std::uint64_t>(cols));
+    std::shuffle(pairs.begin(), pairs.end(), random);
+    std::uniform_real_distribution<double> along_x(1.0, cols), along_y(1.0, rows);
+    Points p;
+    for (const auto &pair : pairs) {
+        p.x.push_back(pair.first);
+        p.y.push_back(pair.second);
+        p.x.push_back(along_x(random));
+        p.y.push_back(along_y(random));
+    }
+    return p;
+}
+
+// Pixels in [-1, 1] with, now and then, a NaN, an infinity, a negative zero,
+// a subnormal or a value whose products overflow.
+std::vector<double> adversarial_pixels(std::int64_t count, std::uint64_t seed) {
+    const double specials[] = {kNaNPixel, kInf, -kInf, -0.0, 0.0, std::numeric_limits<double>::denorm_min(),
+                               1e308, -1e308};
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 39);
+    std::vector<double> pixels(static_cast<std::size_t>(count));
+    for (double &v : pixels) {
+        const int which = pick(random);
+        v = which < 8 ? specials[which] : value(random);
+    }
+    return pixels;
+}
+
+struct Case {
+    std::int32_t rows, cols, images, points;
+    std::size_t misalign;  // doubles by which X, Y and the output are shifted
+};
+
+std::string describe(const Case &c) {
+    return std::to_string(c.rows) + "x" + std::to_string(c.cols) + "x" + std::to_string(c.images) +
+           ", P = " + std::to_string(c.points) + ", shifted by " + std::to_string(c.misalign);
+}
+
+// Runs the plain form and the path on one case; every output element must
+// match, and nothing around the output may be touched.
+testing::AssertionResult agrees_with_plain(Path path, const Case &c, const std::vector<double> &image,
+                                           const Points &all) {
+    const std::size_t p = static_cast<std::size_t>(c.points);
+    const std::size_t total = p * static_cast<std::size_t>(c.images);
+    const std::size_t guard = 5;
+    // The image buffer is exactly its size, so that AddressSanitizer sees
+    // any read beyond it.
+    const std::vector<double> pixels(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(
+                                                                        static_cast<std::int64_t>(c.rows) * c.cols *
+                                                                        c.images));
+    std::vector<double> x(c.misalign), y(c.misalign);
+    x.insert(x.end(), all.x.begin(), all.x.begin() + static_cast<std::ptrdiff_t>(p));
+    y.insert(y.end(), all.y.begin(), all.y.begin() + static_cast<std::ptrdiff_t>(p));
+
+    std::vector<double> want(total + c.misalign + guard, kUnwritten);
+    std::vector<double> got(want.size(), kUnwritten);
+    test_host::set_nan_value(kFill);
+    plain_sample_stack_bilinear(pixels.data(), x.data() + c.misalign, y.data() + c.misalign,
+                                want.data() + c.misalign, c.points, c.rows, c.cols, c.images);
+    path(pixels.data(), x.data() + c.misalign, y.data() + c.misalign, got.data() + c.misalign, c.points, c.rows,
+         c.cols, c.images);
+
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const double w = want[i], g = got[i];
+        const bool inside_output = i >= c.misalign && i < c.misalign + total;
+        const bool same = bits(g) == bits(w) || (inside_output && std::isnan(w) && bits(w) != bits(kFill) &&
+                                                 std::isnan(g) && bits(g) != bits(kFill));
+        if (same) continue;
+        if (!inside_output) return testing::AssertionFailure() << describe(c) << ": wrote outside the output at " << i;
+        const std::size_t e = i - c.misalign;
+        const std::size_t point = e % p, k = e / p;
+        return testing::AssertionFailure() << describe(c) << ": point " << point << " (x = " << all.x[point]
+                                           << ", y = " << all.y[point] << "), image " << k << ": got bits "
+                                           << std::hex << bits(g) << ", plain form gives " << bits(w);
+    }
+    return testing::AssertionSuccess();
+}
+
+// Image sizes: the smallest that has a full cell, shapes that differ along
+// each axis, and the one-row, one-column and one-pixel images.
+const std::vector<std::pair<std::int32_t, std::int32_t>> kImageSizes = {{2, 2}, {2, 5}, {7, 3}, {17, 13},
+                                                                         {1, 1}, {1, 6}, {5, 1}};
+// Around the vector width (4), the short tile (64) and the long one (1024).
+const std::vector<std::int32_t> kPointCounts = {1,   2,   3,   4,    5,    6,    7,    8,    9,   63,  64,
+                                                65,  66,  67,  127,  128,  129,  1023, 1024, 1025, 1026, 2051};
+// Around the image count where the tile length changes, and a few more.
+const std::vector<std::int32_t> kImageCounts = {1, 2, 3, 4, 5, 7, 8, 9, 17};
+
+void expect_path_matches_plain_everywhere(Path path) {
+    for (const auto &[rows, cols] : kImageSizes) {
+        const Points points = adversarial_points(rows, cols);
+        const std::int32_t max_images = kImageCounts.back();
+        const std::vector<double> image =
+            adversarial_pixels(static_cast<std::int64_t>(rows) * cols * max_images,
+                               static_cast<std::uint64_t>(rows * 100 + cols));
+        // Every count of the list, then all the points: every pair of
+        // special coordinates.
+        std::vector<std::int32_t> counts = kPointCounts;
+        counts.push_back(static_cast<std::int32_t>(points.x.size()));
+        for (std::int32_t k : kImageCounts) {
+            for (std::int32_t p : counts) {
+                ASSERT_LE(static_cast<std::size_t>(p), points.x.size());
+                const Case c{rows, cols, k, p, static_cast<std::size_t>(p + k) % 3};
+                ASSERT_TRUE(agrees_with_plain(path, c, image, points));
+            }
+        }
+    }
+}
+
+class SamplerPathsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test_host::reset(); }
+};
+
+TEST_F(SamplerPathsTest, ScalarPathMatchesThePlainFormBitForBit) { expect_path_matches_plain_everywhere(scalar_path); }
+
+TEST_F(SamplerPathsTest, Avx2PathMatchesThePlainFormBitForBit) {
+    if (!stackwarp::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2";
+    expect_path_matches_plain_everywhere(avx2_path);
+}
+
+TEST_F(SamplerPathsTest, DispatchedSamplerMatchesThePlainFormBitForBit) {
+    expect_path_matches_plain_everywhere(dispatched);
+}
+
+TEST_F(SamplerPathsTest, NoPointsOrNoImagesWriteNothingOnAnyPath) {
+    const std::vector<double> image(12, 1.0);
+    const double x[] = {2.0}, y[] = {2.0};
+    std::vector<Path> paths = {scalar_path};
+    if (stackwarp::cpu_has_avx2()) paths.push_back(avx2_path);
+    for (Path path : paths) {
+        for (const auto &[rows, cols] : {std::pair{3, 4}, std::pair{1, 12}}) {
+            double untouched = kUnwritten;
+            path(image.data(), x, y, &untouched, 0, rows, cols, 1);
+            path(image.data(), x, y, &untouched, 1, rows, cols, 0);
+            path(image.data(), x, y, &untouched, -5, rows, cols, 1);
+            EXPECT_EQ(bits(untouched), bits(kUnwritten));
+        }
+    }
+}
+
+}  // namespace
