@@ -4,6 +4,8 @@
 // a refused call raises the message of its first failed check and leaves no
 // trace; an accepted call gives the output's shape, writes every element
 // once with the value of an independent reference, and frees what it took.
+// The sampler's scalar path is held to the same reference on every accepted
+// call, whichever path mexFunction took on this CPU.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "call_checks.h"
 #include "generated_call.h"
 #include "mex_host.h"
+#include "sample_stack_bilinear_paths.h"
 #include "test_host.h"
 
 namespace {
@@ -29,21 +32,43 @@ double edge_of(const std::vector<GeneratedArray> &inputs, std::size_t dim) {
     return inputs.empty() ? 4.0 : static_cast<double>(inputs[0].dims[dim]);
 }
 
-// Whether the call can be made faithfully: an accepted call reads X and Y
-// when there are points, and the stack at every point inside it, so none of
-// those may be an array that has sizes but no data.
+// Whether the call can be made faithfully. An accepted call with points and
+// images works on the data of all three inputs (it may form addresses in the
+// stack even where no point falls inside), so none of them may be an array
+// that has sizes but no data: a real host always gives one.
 bool can_run(const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedArray> &inputs) {
     if (outcome.message) return true;
     if (outcome.points * outcome.images > kMaxOutputElements) return false;
-    if (outcome.points == 0) return true;
-    if (!inputs[1].backed || !inputs[2].backed) return false;
-    if (inputs[0].backed || outcome.images == 0) return true;
+    if (outcome.points == 0 || outcome.images == 0) return true;
+    return inputs[0].backed && inputs[1].backed && inputs[2].backed;
+}
+
+// Every element of one sampling's output: the fill at a point outside, the
+// reference's bits inside (or a NaN where it gives one), never the marker.
+void check_samples(const double *out, const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedArray> &inputs,
+                   double fill, const std::string &path) {
+    const std::uint64_t points = outcome.points;
+    const double *stack = test_host::data_of(const_cast<mxArray *>(inputs[0].array)).data();
     const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
     const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
-    for (std::uint64_t p = 0; p < outcome.points; ++p) {
-        if (fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols)) return false;
+    for (std::uint64_t p = 0; p < points; ++p) {
+        const bool inside = fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols);
+        for (std::uint64_t k = 0; k < outcome.images; ++k) {
+            const double got = out[p + points * k];
+            const std::string where = " at point " + std::to_string(p) + ", image " + std::to_string(k) + " (" + path + ")";
+            fuzz::require(!fuzz::is_unwritten(got), "an output element was never written" + where);
+            if (!inside) {
+                fuzz::require(fuzz::bits_of(got) == fuzz::bits_of(fill), "a point outside did not get the fill" + where);
+                continue;
+            }
+            const double expected = fuzz::bilistack_reference_value(stack, outcome.rows, outcome.cols,
+                                                                    static_cast<std::int64_t>(k), x[p], y[p]);
+            // Which NaN an operation gives depends on its operands' order,
+            // which the compiler may swap; any NaN stands for any other.
+            const bool same = std::isnan(expected) ? std::isnan(got) : fuzz::bits_of(got) == fuzz::bits_of(expected);
+            fuzz::require(same, "value differs from the reference" + where);
+        }
     }
-    return true;
 }
 
 void check_output(const test_host::CallResult &result, const fuzz::BilistackOutcome &outcome,
@@ -59,30 +84,19 @@ void check_output(const test_host::CallResult &result, const fuzz::BilistackOutc
     fuzz::require(test_host::dims_of(output) == outcome.output_dims, "the output has the wrong sizes");
 
     const std::vector<double> &out = test_host::data_of(output);
-    const std::uint64_t points = outcome.points;
-    fuzz::require(out.size() == points * outcome.images, "the output has the wrong element count");
-    if (points == 0) return;
-    const double *stack = test_host::data_of(const_cast<mxArray *>(inputs[0].array)).data();
-    const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
-    const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
-    for (std::uint64_t p = 0; p < points; ++p) {
-        const bool inside = fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols);
-        for (std::uint64_t k = 0; k < outcome.images; ++k) {
-            const double got = out[p + points * k];
-            const std::string where = " at point " + std::to_string(p) + ", image " + std::to_string(k);
-            fuzz::require(!fuzz::is_unwritten(got), "an output element was never written" + where);
-            if (!inside) {
-                fuzz::require(fuzz::bits_of(got) == fuzz::bits_of(fill), "a point outside did not get the fill" + where);
-                continue;
-            }
-            const double expected = fuzz::bilistack_reference_value(stack, outcome.rows, outcome.cols,
-                                                                    static_cast<std::int64_t>(k), x[p], y[p]);
-            // Which NaN an operation gives depends on its operands' order,
-            // which the compiler may swap; any NaN stands for any other.
-            const bool same = std::isnan(expected) ? std::isnan(got) : fuzz::bits_of(got) == fuzz::bits_of(expected);
-            fuzz::require(same, "value differs from the reference" + where);
-        }
-    }
+    fuzz::require(out.size() == outcome.points * outcome.images, "the output has the wrong element count");
+    if (outcome.points == 0 || outcome.images == 0) return;
+    check_samples(out.data(), outcome, inputs, fill, "mexFunction");
+
+    // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
+    // which other CPUs take, is held to the same reference on the same
+    // inputs (through the same guarded copies when those are on).
+    std::vector<double> scalar(out.size(), fuzz::unwritten_marker());
+    stackwarp::bilinear::sample_stack_bilinear_scalar(
+        mxGetPr(inputs[0].array), mxGetPr(inputs[1].array), mxGetPr(inputs[2].array), scalar.data(),
+        static_cast<std::int32_t>(outcome.points), static_cast<std::int32_t>(outcome.rows),
+        static_cast<std::int32_t>(outcome.cols), static_cast<std::int32_t>(outcome.images), fill);
+    check_samples(scalar.data(), outcome, inputs, fill, "scalar path");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // failed check and leaves no trace; an accepted call creates its two M x N
 // fields, never touches their frame 5 pixels wide, gives every interior
 // element the value of an independent reference, fills the second output
-// slot only when two outputs are asked for, and frees what it took.
+// slot only when two outputs are asked for, and frees what it took. The
+// kernel's scalar path is held to the same reference on every accepted call,
+// whichever path mexFunction took on this CPU.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "call_checks.h"
+#include "compute_displacement_field_paths.h"
 #include "driftmap_model.h"
 #include "generated_call.h"
 #include "mex_host.h"
@@ -34,18 +37,15 @@ bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t co
            c >= cols - fuzz::kDriftmapFrame;
 }
 
-void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const double *features, bool column) {
-    const char *which = column ? "column displacement" : "row displacement";
-    fuzz::require(test_host::class_of(field) == test_host::ClassId::Double && !test_host::is_complex(field),
-                  std::string(which) + " is not real double");
-    const std::vector<std::size_t> dims = {static_cast<std::size_t>(outcome.rows), static_cast<std::size_t>(outcome.cols)};
-    fuzz::require(test_host::dims_of(field) == dims, std::string(which) + " is not M x N");
-    const std::vector<double> &values = test_host::data_of(field);
-    if (values.empty()) return;  // 0 x N may have a huge N
+// Every element of one field: the frame still holding the marker, every
+// interior element the reference's bits (or a NaN where it gives one).
+void check_values(const double *values, const fuzz::DriftmapOutcome &outcome, const double *features, bool column,
+                  const std::string &path) {
+    const std::string which = std::string(column ? "column displacement" : "row displacement") + " (" + path + ")";
     for (std::int64_t c = 0; c < outcome.cols; ++c) {
         for (std::int64_t r = 0; r < outcome.rows; ++r) {
-            const double got = values[static_cast<std::size_t>(r + outcome.rows * c)];
-            const std::string where = std::string(which) + " at row " + std::to_string(r) + ", column " + std::to_string(c);
+            const double got = values[r + outcome.rows * c];
+            const std::string where = which + " at row " + std::to_string(r) + ", column " + std::to_string(c);
             if (in_frame(r, c, outcome.rows, outcome.cols)) {
                 fuzz::require(fuzz::is_unwritten(got), "the frame was written: " + where);
                 continue;
@@ -62,6 +62,17 @@ void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const dou
     }
 }
 
+void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const double *features, bool column) {
+    const char *which = column ? "column displacement" : "row displacement";
+    fuzz::require(test_host::class_of(field) == test_host::ClassId::Double && !test_host::is_complex(field),
+                  std::string(which) + " is not real double");
+    const std::vector<std::size_t> dims = {static_cast<std::size_t>(outcome.rows), static_cast<std::size_t>(outcome.cols)};
+    fuzz::require(test_host::dims_of(field) == dims, std::string(which) + " is not M x N");
+    const std::vector<double> &values = test_host::data_of(field);
+    if (values.empty()) return;  // 0 x N may have a huge N
+    check_values(values.data(), outcome, features, column, "mexFunction");
+}
+
 void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::DriftmapOutcome &outcome,
                   const GeneratedArray &features) {
     fuzz::check_accepted(result, 2);
@@ -75,6 +86,18 @@ void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::Dri
     const double *data = test_host::data_of(const_cast<mxArray *>(features.array)).data();
     check_field(made[0], outcome, data, true);
     check_field(made[1], outcome, data, false);
+
+    // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
+    // which other CPUs take, is held to the same reference on the same
+    // Features (through the same guarded copy when that is on).
+    const std::size_t elements = static_cast<std::size_t>(outcome.rows * outcome.cols);
+    if (elements == 0) return;
+    std::vector<double> column(elements, fuzz::unwritten_marker()), row(elements, fuzz::unwritten_marker());
+    stackwarp::displacement::compute_displacement_field_scalar(
+        mxGetPr(features.array), static_cast<std::int32_t>(outcome.rows), static_cast<std::int32_t>(outcome.cols),
+        outcome.sigma, column.data(), row.data());
+    check_values(column.data(), outcome, data, true, "scalar path");
+    check_values(row.data(), outcome, data, false, "scalar path");
 }
 
 // Whether the call can be made faithfully. M, N and sigma must have data
@@ -87,13 +110,10 @@ bool scalars_backed(const std::vector<GeneratedArray> &inputs) {
     return true;
 }
 
-// An accepted call reads Features and makes two M x N fields. The kernel
-// walks every column even when no row is interior (0 x 2^31 - 1 is a valid
-// call), which an optimising build reduces to nothing but this instrumented
-// one takes seconds over; such calls are left to the Octave tests.
+// An accepted call reads Features and makes two M x N fields.
 bool can_run(const fuzz::DriftmapOutcome &outcome, const std::vector<GeneratedArray> &inputs) {
     if (outcome.message) return true;
-    if (outcome.rows * outcome.cols > kMaxFieldElements || outcome.cols > kMaxFieldElements) return false;
+    if (outcome.rows * outcome.cols > kMaxFieldElements) return false;
     return inputs[0].backed;
 }
 
