@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of each fuzz target, in the byte encoding that
+"""Writes each fuzz target's starting corpus, in the byte encoding that
 generated_call.h describes: typical accepted calls, the edges of the image,
 and one call for each way a call is refused. Run it again after a change to
 the encoding: tests/fuzz/make_seeds.py (it writes tests/fuzz/corpus/)."""
