@@ -23,16 +23,16 @@ const char kTooLargeMessage[] =
 
 constexpr std::uint64_t kInt32Max = 2147483647u;
 
-// The number of images of a stack: the product of its sizes from the third
-// on, 0 when any of them is 0, whatever the sizes around it. A count beyond
-// the 32-bit range is given as kInt32Max + 1, so the product never wraps.
+// The number of images of a stack whose sizes each fit 32 bits: the product
+// of its sizes from the third on, 0 when any of them is 0, whatever the sizes
+// around it. A count beyond the 32-bit range is given as kInt32Max + 1, so
+// the product never wraps.
 std::uint64_t count_images(int ndim, const size_t *dims) {
     for (int i = 2; i < ndim; ++i) {
         if (dims[i] == 0) return 0;
     }
     std::uint64_t count = 1;
     for (int i = 2; i < ndim; ++i) {
-        if (dims[i] > kInt32Max) return kInt32Max + 1;
         // Both factors are at most 2^31 - 1 here, so the product cannot wrap.
         count *= dims[i];
         if (count > kInt32Max) return kInt32Max + 1;

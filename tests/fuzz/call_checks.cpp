@@ -2,22 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "double_bits.h"
 
 namespace fuzz {
 
 using test_host::Op;
 
-std::uint64_t bits_of(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+std::uint64_t bits_of(double value) { return double_bits::bits(value); }
 
 double unwritten_marker() {
-    double value;
-    std::memcpy(&value, &kUnwrittenBits, sizeof value);
-    return value;
+    return double_bits::from_bits(kUnwrittenBits);
 }
 
 bool is_unwritten(double value) { return bits_of(value) == kUnwrittenBits; }

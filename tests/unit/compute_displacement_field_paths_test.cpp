@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -22,27 +21,22 @@
 #include "compute_displacement_field.h"
 #include "compute_displacement_field_paths.h"
 #include "cpu_has_avx2.h"
+#include "double_bits.h"
 #include "plain_compute_displacement_field.h"
 
 namespace {
+
+using double_bits::bits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 // What the caller leaves in the outputs: a signalling NaN, which no
 // arithmetic produces.
 double unwritten() {
     const std::uint64_t b = 0x7ff4000000dead00ULL;
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
+    return double_bits::from_bits(b);
 }
 
 using Kernel = void (*)(const double *, std::int32_t, std::int32_t, double, double *, double *);

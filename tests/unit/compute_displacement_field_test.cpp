@@ -7,11 +7,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "double_bits.h"
+
 namespace {
+
+using double_bits::bits;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A value the kernel cannot produce (its results lie in (-1, 1) or are NaN),
@@ -22,12 +25,6 @@ const double kUnwritten = -123456.789;
 // visits them.
 const int kRowOffset[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 const int kColumnOffset[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // A rows x cols x 3 feature image, zero unless set, and the two outputs
 // prefilled with kUnwritten.

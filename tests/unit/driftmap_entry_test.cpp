@@ -5,16 +5,18 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "mex_host.h"
+#include "double_bits.h"
 #include "test_host.h"
 
 namespace {
+
+using double_bits::bits;
 
 using test_host::ClassId;
 using test_host::Op;
@@ -40,12 +42,6 @@ mxArray *features_12x11() { return doubles({12, 11, 3}); }
 Inputs well_formed() { return {features_12x11(), scalar(12), scalar(11), scalar(0), scalar(-1)}; }
 Inputs with_sizes(const mxArray *features, const mxArray *m, const mxArray *n) {
     return {features, m, n, scalar(0), scalar(-1)};
-}
-
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 std::vector<std::uint64_t> bits_of(mxArray *array) {

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cpu_has_avx2.h"
+#include "double_bits.h"
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
@@ -27,19 +27,13 @@
 
 namespace {
 
+using double_bits::bits;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 double from_bits(std::uint64_t b) {
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
+    return double_bits::from_bits(b);
 }
 
 // The host's fill: a quiet NaN with a payload of its own, which arithmetic

@@ -6,32 +6,26 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "double_bits.h"
 #include "test_host.h"
 
 namespace {
+
+using double_bits::bits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A value the sampler cannot produce, to see which elements it wrote.
 const double kUnwritten = -123456.789;
 
-std::uint64_t bits(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 // A NaN with a payload of its own, to tell the host's fill value apart from
 // a NaN that arithmetic produced.
 double payload_nan() {
     const std::uint64_t b = 0x7ff8000000c0ffeeULL;
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
+    return double_bits::from_bits(b);
 }
 
 struct Stack {
