@@ -1,4 +1,4 @@
-# Thin wrapper over CMake's presets (CMakePresets.json); the README says what
+# Thin wrapper over CMake's presets (CMakePresets.json); docs/installing.md says what
 # each route needs and does. Every target first installs, or names, the
 # Debian packages its purpose needs (tools/install-dependencies.sh).
 #

@@ -4,7 +4,7 @@
 Reads the medians of the repetitions and prints, per workload, the time per
 output value of every implementation and the ratios that matter: how many
 times faster stackwarp is than the plain form, than OpenCV and (for the
-exponential) than glibc's exp, and how far it is from the memory floor. Markdown, so that the table can go into README.md.
+exponential) than glibc's exp, and how far it is from the memory floor. Markdown, so that the table can go into docs/performance.md.
 
 Usage: ratio_table.py RESULTS.json
 """

@@ -6,7 +6,7 @@
 // the kernels' own arithmetic can move the digest. Every output element is
 // hashed, the frame that driftmap leaves alone included. NaNs are hashed as
 // one value: their sign and payload are the CPU's choice, not part of the
-// arithmetic in the README ("What is exact").
+// arithmetic in docs/exactness.md.
 //
 // `stackwarp_digest` prints the digest; `--each` prints the digest of each
 // workload before it, to show which kernel moved; `--expect HEX` does the same

@@ -1,7 +1,7 @@
 // The long run of the exponential against MPFR: a given number of arguments
 // per path (10^9 unless told), drawn from the unit tests' argument sets in
 // turn, on all cores. Prints what it checked and every miss, and exits with 1
-// if there was one. Not part of `make test`; the README gives the command.
+// if there was one. Not part of `make test`; docs/testing.md gives the command.
 //
 //   exp_long_run [arguments per path] [threads]
 #include <atomic>

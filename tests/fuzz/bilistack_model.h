@@ -28,7 +28,7 @@ BilistackOutcome predict_bilistack(int nlhs, const std::vector<GeneratedArray> &
 bool bilistack_point_inside(double x, double y, std::int64_t rows, std::int64_t cols);
 
 // The value of image k of the stack at an inside point (x, y). The weights
-// and the sum are formed in the grouping the README gives; a pixel of the cell
+// and the sum are formed in the grouping docs/exactness.md gives; a pixel of the cell
 // that lies outside a one-row or one-column image is left out of the sum.
 double bilistack_reference_value(const double *stack, std::int64_t rows, std::int64_t cols, std::int64_t k,
                                  double x, double y);

@@ -1,5 +1,5 @@
 // The displacement field computed pixel by pixel, eight exponentials each,
-// straight from the documented arithmetic (README, "What is exact"), with no
+// straight from the documented arithmetic (docs/exactness.md), with no
 // shared edges: the reference that every path of compute_displacement_field
 // must match bit for bit, and the benchmarks' baseline.
 //

@@ -1,6 +1,6 @@
 // For each point: is it inside, which cell and which fractions, the four
 // weights by their formulas, and per image the weighted sum of the cell's
-// pixels in the README's order. Written apart from the kernel's own cell
+// pixels in the order of docs/exactness.md. Written apart from the kernel's own cell
 // location and blending, so that a fault in either shows as a difference.
 #include "exact_arithmetic.h"
 

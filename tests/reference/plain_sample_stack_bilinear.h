@@ -1,5 +1,5 @@
-// The sampler written straight from its documented arithmetic (README, "What
-// is exact"), one point at a time, sharing no code with the kernel: the
+// The sampler written straight from its documented arithmetic (docs/exactness.md),
+// one point at a time, sharing no code with the kernel: the
 // reference that every path of sample_stack_bilinear must match bit for bit,
 // and the benchmarks' baseline.
 #ifndef STACKWARP_REFERENCE_PLAIN_SAMPLE_STACK_BILINEAR_H

@@ -1,6 +1,6 @@
 // The displacement kernel on plain buffers. Expected values are worked by
 // hand: single differing pixels whose weights and sums can be followed term
-// by term in the order the README gives, and images whose results are exact.
+// by term in the order docs/exactness.md gives, and images whose results are exact.
 #include "compute_displacement_field.h"
 
 #include <gtest/gtest.h>

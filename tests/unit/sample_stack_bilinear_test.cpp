@@ -1,5 +1,5 @@
 // The sampler on plain buffers. Expected values are worked by hand, or formed
-// in the test from the weight formulas with the grouping the README gives.
+// in the test from the weight formulas with the grouping docs/exactness.md gives.
 #include "sample_stack_bilinear.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ std::vector<double> sample(const Stack &s, const std::vector<double> &x, const s
     return out;
 }
 
-// The README's value for a cell whose four pixels lie in the image.
+// The value docs/exactness.md gives for a cell whose four pixels lie in the image.
 double readme_value(double fx, double fy, double tl_pixel, double bl_pixel, double tr_pixel, double br_pixel) {
     const double q = fx * fy;
     const double tl = ((1.0 + q) - fy) - fx;
@@ -77,7 +77,7 @@ TEST(SamplerTest, InteriorPointsFollowTheWeightFormulas) {
     EXPECT_EQ(sample(s, {2.25}, {1.5}), std::vector<double>{17.25});
 
     // Fractions that round: the value must carry the rounding of the
-    // README's grouping, which for these points differs from the textbook
+    // grouping of docs/exactness.md, which for these points differs from the textbook
     // product form (1 - fx)(1 - fy) in at least one case.
     Stack noisy{3, 4, 1, {0.1, 0.7, 1.3, 2.9, -0.3, 1e-3, 3.3, 0.11, 5.5, -7.25, 1.0 / 3.0, 2.0 / 7.0}};
     const std::vector<double> x = {1.1, 1.7, 2.3, 3.9, 2.05, 1.0 + 1.0 / 3.0, 3.999999};
