@@ -102,43 +102,46 @@ Field one_differing_neighbour(int dr, int dc, double sigma) {
     return f;
 }
 
-TEST(DisplacementKernel, NeighbourToTheRightFollowsTheReadmeSums) {
-    for (double sigma : {-1.0, 1.0}) {
-        const Field f = one_differing_neighbour(0, +1, sigma);
-        // The neighbour is entry 6. Raw sum in table order: six 1s, then w, then 1.
-        const double w = (sigma < 0 ? kExpMinusOne : kExpOne);
-        const double raw_sum = (6.0 + w) + 1.0;
-        const double denominator = raw_sum + 1.0;
+TEST(DisplacementKernel, NeighbourToTheRightOrBelowFollowsTheReadmeSums) {
+    // The output along the neighbour's offset (column for a neighbour to the
+    // right, row for one below), summed term by term in table order with
+    // p = 1 / denominator and q = w / denominator; the other output is 0.
+    struct Case {
+        const char *neighbour;
+        int dr, dc;
+        double sigma, w;
+        double raw_sum;  // the eight raw weights in table order
+        double (*moving)(double p, double q);
+        double approximately;  // where the sign of sigma sends the pixel
+    };
+    const Case cases[] = {
+        // Entry 6: six 1s, then w, then 1. Column offsets -1, -1, -1, 0, 0,
+        // +1, +1, +1: the zero terms leave the running sum unchanged.
+        {"right", 0, +1, -1.0, kExpMinusOne, (6.0 + kExpMinusOne) + 1.0,
+         [](double p, double q) { return ((((-p - p) - p) + p) + q) + p; }, -0.0755413080784139},
+        {"right", 0, +1, +1.0, kExpOne, (6.0 + kExpOne) + 1.0,
+         [](double p, double q) { return ((((-p - p) - p) + p) + q) + p; }, 0.160313178544782},
+        // Entry 4: four 1s, w, three 1s. Row offsets -1, 0, +1, -1, +1, -1,
+        // 0, +1.
+        {"below", +1, 0, -1.0, kExpMinusOne, (((4.0 + kExpMinusOne) + 1.0) + 1.0) + 1.0,
+         [](double p, double q) { return (((-p + p) - p) + q) - p + p; }, -0.0755413080784139},
+    };
+    for (const Case &c : cases) {
+        const Field f = one_differing_neighbour(c.dr, c.dc, c.sigma);
+        const double denominator = c.raw_sum + 1.0;
         const double p = 1.0 / denominator;
-        const double q = w / denominator;
-        // Column offsets -1, -1, -1, 0, 0, +1, +1, +1: the zero terms leave the
-        // running sum unchanged. Row offsets -1, 0, +1, -1, +1, -1, 0, +1 with
-        // q under a zero offset: the sum returns to exactly 0 after every pair.
-        const double column = ((((-p - p) - p) + p) + q) + p;
-        EXPECT_EQ(bits(f.column[f.at(5, 5)]), bits(column)) << "sigma " << sigma;
-        EXPECT_EQ(f.row[f.at(5, 5)], 0.0) << "sigma " << sigma;
-
-        const double closed_form = (w - 1.0) / (8.0 + w);
-        EXPECT_NEAR(f.column[f.at(5, 5)], closed_form, 4e-16) << "sigma " << sigma;
+        const double q = c.w / denominator;
+        const double moving = c.dc != 0 ? f.column[f.at(5, 5)] : f.row[f.at(5, 5)];
+        const double still = c.dc != 0 ? f.row[f.at(5, 5)] : f.column[f.at(5, 5)];
+        EXPECT_EQ(bits(moving), bits(c.moving(p, q))) << c.neighbour << ", sigma " << c.sigma;
+        // Along the other axis q sits under a zero offset: the sum returns to
+        // exactly 0 after every pair.
+        EXPECT_EQ(still, 0.0) << c.neighbour << ", sigma " << c.sigma;
+        EXPECT_NEAR(moving, (c.w - 1.0) / (8.0 + c.w), 4e-16) << c.neighbour << ", sigma " << c.sigma;
+        // A negative sigma moves the pixel away from a differing neighbour,
+        // a positive one towards it.
+        EXPECT_NEAR(moving, c.approximately, 1e-15) << c.neighbour << ", sigma " << c.sigma;
     }
-    // The sign of sigma decides the direction: the pixel moves away from a
-    // differing neighbour with a negative sigma, towards it with a positive one.
-    EXPECT_NEAR(one_differing_neighbour(0, +1, -1.0).column[5 + 13 * 5], -0.0755413080784139, 1e-15);
-    EXPECT_NEAR(one_differing_neighbour(0, +1, +1.0).column[5 + 13 * 5], 0.160313178544782, 1e-15);
-}
-
-TEST(DisplacementKernel, NeighbourBelowGoesToTheRowOutput) {
-    const Field f = one_differing_neighbour(+1, 0, -1.0);
-    // The neighbour is entry 4. Raw sum: four 1s, w, three 1s.
-    const double w = kExpMinusOne;
-    const double raw_sum = (((4.0 + w) + 1.0) + 1.0) + 1.0;
-    const double denominator = raw_sum + 1.0;
-    const double p = 1.0 / denominator;
-    const double q = w / denominator;
-    const double row = (((-p + p) - p) + q) - p + p;
-    EXPECT_EQ(bits(f.row[f.at(5, 5)]), bits(row));
-    EXPECT_NEAR(f.row[f.at(5, 5)], (w - 1.0) / (8.0 + w), 4e-16);
-    EXPECT_EQ(f.column[f.at(5, 5)], 0.0);
 }
 
 TEST(DisplacementKernel, EachNeighbourAndEachChannelLandsAtItsOffset) {
