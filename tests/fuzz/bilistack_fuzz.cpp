@@ -3,9 +3,9 @@
 // what the sanitizers catch, each call is held to what the plug-in promises:
 // a refused call raises the message of its first failed check and leaves no
 // trace; an accepted call gives the output's shape, writes every element
-// once with the value of an independent reference, and frees what it took.
-// The sampler's scalar path is held to the same reference on every accepted
-// call, whichever path mexFunction took on this CPU.
+// once with the value of the sampler's plain form (tests/reference/), and
+// frees what it took. The sampler's scalar path is held to the same plain
+// form on every accepted call, whichever path mexFunction took on this CPU.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "double_bits.h"
 #include "generated_call.h"
 #include "mex_host.h"
+#include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
 #include "test_host.h"
 
@@ -43,30 +44,28 @@ bool can_run(const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedA
     return inputs[0].backed && inputs[1].backed && inputs[2].backed;
 }
 
-// Every element of one sampling's output: the fill at a point outside, the
-// reference's bits inside (or a NaN where it gives one), never the marker.
-void check_samples(const double *out, const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedArray> &inputs,
+// Every element of one sampling's output against the plain form's, which
+// was run with the marker as its fill: the fill where the plain form left the
+// marker (no arithmetic gives that signalling NaN, so the point is outside),
+// the plain form's bits elsewhere (or a NaN where it gives one), never the
+// marker.
+void check_samples(const double *out, const std::vector<double> &plain, const fuzz::BilistackOutcome &outcome,
                    double fill, const std::string &path) {
     const std::uint64_t points = outcome.points;
-    const double *stack = test_host::data_of(const_cast<mxArray *>(inputs[0].array)).data();
-    const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
-    const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
     for (std::uint64_t p = 0; p < points; ++p) {
-        const bool inside = fuzz::bilistack_point_inside(x[p], y[p], outcome.rows, outcome.cols);
         for (std::uint64_t k = 0; k < outcome.images; ++k) {
             const double got = out[p + points * k];
+            const double expected = plain[p + points * k];
             const std::string where = " at point " + std::to_string(p) + ", image " + std::to_string(k) + " (" + path + ")";
             fuzz::require(!unwritten::is_unwritten(got), "an output element was never written" + where);
-            if (!inside) {
+            if (unwritten::is_unwritten(expected)) {
                 fuzz::require(double_bits::bits(got) == double_bits::bits(fill), "a point outside did not get the fill" + where);
                 continue;
             }
-            const double expected = fuzz::bilistack_reference_value(stack, outcome.rows, outcome.cols,
-                                                                    static_cast<std::int64_t>(k), x[p], y[p]);
             // Which NaN an operation gives depends on its operands' order,
             // which the compiler may swap; any NaN stands for any other.
             const bool same = std::isnan(expected) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(expected);
-            fuzz::require(same, "value differs from the reference" + where);
+            fuzz::require(same, "value differs from the plain form" + where);
         }
     }
 }
@@ -84,17 +83,24 @@ void check_output(const test_host::CallResult &result, const fuzz::BilistackOutc
     const std::vector<double> &out = test_host::data_of(output);
     fuzz::require(out.size() == outcome.points * outcome.images, "the output has the wrong element count");
     if (outcome.points == 0 || outcome.images == 0) return;
-    check_samples(out.data(), outcome, inputs, fill, "mexFunction");
+    const auto points = static_cast<std::int32_t>(outcome.points);
+    const auto rows = static_cast<std::int32_t>(outcome.rows), cols = static_cast<std::int32_t>(outcome.cols);
+    const auto images = static_cast<std::int32_t>(outcome.images);
+    const double *stack = test_host::data_of(const_cast<mxArray *>(inputs[0].array)).data();
+    const double *x = test_host::data_of(const_cast<mxArray *>(inputs[1].array)).data();
+    const double *y = test_host::data_of(const_cast<mxArray *>(inputs[2].array)).data();
+    std::vector<double> plain(out.size());
+    plain_sample_stack_bilinear(stack, x, y, plain.data(), points, rows, cols, images, unwritten::marker());
+    check_samples(out.data(), plain, outcome, fill, "mexFunction");
 
     // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
-    // which other CPUs take, is held to the same reference on the same
+    // which other CPUs take, is held to the same plain form on the same
     // inputs (through the same guarded copies when those are on).
     std::vector<double> scalar(out.size(), unwritten::marker());
-    stackwarp::bilinear::sample_stack_bilinear_scalar(
-        mxGetPr(inputs[0].array), mxGetPr(inputs[1].array), mxGetPr(inputs[2].array), scalar.data(),
-        static_cast<std::int32_t>(outcome.points), static_cast<std::int32_t>(outcome.rows),
-        static_cast<std::int32_t>(outcome.cols), static_cast<std::int32_t>(outcome.images), fill);
-    check_samples(scalar.data(), outcome, inputs, fill, "scalar path");
+    stackwarp::bilinear::sample_stack_bilinear_scalar(mxGetPr(inputs[0].array), mxGetPr(inputs[1].array),
+                                                      mxGetPr(inputs[2].array), scalar.data(), points, rows, cols,
+                                                      images, fill);
+    check_samples(scalar.data(), plain, outcome, fill, "scalar path");
 }
 
 }  // namespace

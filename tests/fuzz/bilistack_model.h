@@ -1,6 +1,8 @@
 // What a call of bilistack must give, worked out from the description of its
 // inputs alone, independently of the plug-in's code: the message of the
-// first check that fails, or the shape of the output and each element.
+// first check that fails (as tests/refusals/bilistack.txt words it), or the
+// shape of the output. Its elements are the plain form's
+// (tests/reference/).
 #ifndef STACKWARP_TESTS_FUZZ_BILISTACK_MODEL_H
 #define STACKWARP_TESTS_FUZZ_BILISTACK_MODEL_H
 
@@ -23,15 +25,6 @@ struct BilistackOutcome {
 };
 
 BilistackOutcome predict_bilistack(int nlhs, const std::vector<GeneratedArray> &inputs);
-
-// Whether (x, y) lies on the image: 1 <= x <= cols and 1 <= y <= rows.
-bool bilistack_point_inside(double x, double y, std::int64_t rows, std::int64_t cols);
-
-// The value of image k of the stack at an inside point (x, y). The weights
-// and the sum are formed in the grouping docs/exactness.md gives; a pixel of the cell
-// that lies outside a one-row or one-column image is left out of the sum.
-double bilistack_reference_value(const double *stack, std::int64_t rows, std::int64_t cols, std::int64_t k,
-                                 double x, double y);
 
 }  // namespace fuzz
 

@@ -5,10 +5,10 @@
 // the plug-in promises: a refused call raises the message of its first
 // failed check and leaves no trace; an accepted call creates its two M x N
 // fields, never touches their frame 5 pixels wide, gives every interior
-// element the value of an independent reference, fills the second output
-// slot only when two outputs are asked for, and frees what it took. The
-// kernel's scalar path is held to the same reference on every accepted call,
-// whichever path mexFunction took on this CPU.
+// element the value of the kernel's plain form (tests/reference/), fills the
+// second output slot only when two outputs are asked for, and frees what it
+// took. The kernel's scalar path is held to the same plain form on every
+// accepted call, whichever path mexFunction took on this CPU.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "driftmap_model.h"
 #include "generated_call.h"
 #include "mex_host.h"
+#include "plain_compute_displacement_field.h"
 #include "test_host.h"
 
 namespace {
@@ -40,9 +41,9 @@ bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t co
 }
 
 // Every element of one field: the frame still holding the marker, every
-// interior element the reference's bits (or a NaN where it gives one).
-void check_values(const double *values, const fuzz::DriftmapOutcome &outcome, const double *features, bool column,
-                  const std::string &path) {
+// interior element the plain form's bits (or a NaN where it gives one).
+void check_values(const double *values, const std::vector<double> &plain, const fuzz::DriftmapOutcome &outcome,
+                  bool column, const std::string &path) {
     const std::string which = std::string(column ? "column displacement" : "row displacement") + " (" + path + ")";
     for (std::int64_t c = 0; c < outcome.cols; ++c) {
         for (std::int64_t r = 0; r < outcome.rows; ++r) {
@@ -52,19 +53,18 @@ void check_values(const double *values, const fuzz::DriftmapOutcome &outcome, co
                 fuzz::require(unwritten::is_unwritten(got), "the frame was written: " + where);
                 continue;
             }
-            const fuzz::Displacement expected =
-                fuzz::driftmap_reference(features, outcome.rows, outcome.cols, outcome.sigma, r, c);
-            const double want = column ? expected.column : expected.row;
+            const double want = plain[r + outcome.rows * c];
             fuzz::require(!unwritten::is_unwritten(got), "an interior element was never written: " + where);
             // Which NaN an operation gives depends on its operands' order,
             // which the compiler may swap; any NaN stands for any other.
             const bool same = std::isnan(want) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(want);
-            fuzz::require(same, "value differs from the reference: " + where);
+            fuzz::require(same, "value differs from the plain form: " + where);
         }
     }
 }
 
-void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const double *features, bool column) {
+void check_field(mxArray *field, const std::vector<double> &plain, const fuzz::DriftmapOutcome &outcome,
+                 bool column) {
     const char *which = column ? "column displacement" : "row displacement";
     fuzz::require(test_host::class_of(field) == test_host::ClassId::Double && !test_host::is_complex(field),
                   std::string(which) + " is not real double");
@@ -72,7 +72,7 @@ void check_field(mxArray *field, const fuzz::DriftmapOutcome &outcome, const dou
     fuzz::require(test_host::dims_of(field) == dims, std::string(which) + " is not M x N");
     const std::vector<double> &values = test_host::data_of(field);
     if (values.empty()) return;  // 0 x N may have a huge N
-    check_values(values.data(), outcome, features, column, "mexFunction");
+    check_values(values.data(), plain, outcome, column, "mexFunction");
 }
 
 void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::DriftmapOutcome &outcome,
@@ -87,23 +87,28 @@ void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::Dri
     } else {
         fuzz::require(result.slots.size() == 1, "a slot was added");
     }
-    const double *data = test_host::data_of(const_cast<mxArray *>(features.array)).data();
-    check_field(made[0], outcome, data, true);
-    check_field(made[1], outcome, data, false);
+    // The plain form's fields, on the interior (the frame keeps the marker);
+    // none for a 0 x N call, whose N may be huge.
+    const std::size_t elements = static_cast<std::size_t>(outcome.rows * outcome.cols);
+    const auto rows = static_cast<std::int32_t>(outcome.rows), cols = static_cast<std::int32_t>(outcome.cols);
+    std::vector<double> plain_column(elements, unwritten::marker()), plain_row(elements, unwritten::marker());
+    if (elements > 0) {
+        const double *data = test_host::data_of(const_cast<mxArray *>(features.array)).data();
+        plain_compute_displacement_field(data, rows, cols, outcome.sigma, plain_column.data(), plain_row.data());
+    }
+    check_field(made[0], plain_column, outcome, true);
+    check_field(made[1], plain_row, outcome, false);
 
     // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
-    // which other CPUs take, is held to the same reference on the same
+    // which other CPUs take, is held to the same plain form on the same
     // Features (through the same guarded copy when that is on).
-    const std::size_t elements = static_cast<std::size_t>(outcome.rows * outcome.cols);
     if (elements == 0) return;
     std::vector<double> column(elements, unwritten::marker()), row(elements, unwritten::marker());
-    std::vector<double> scratch(displacement_scratch_doubles(static_cast<std::int32_t>(outcome.rows),
-                                                             static_cast<std::int32_t>(outcome.cols)));
-    stackwarp::displacement::compute_displacement_field_scalar(
-        mxGetPr(features.array), static_cast<std::int32_t>(outcome.rows), static_cast<std::int32_t>(outcome.cols),
-        outcome.sigma, column.data(), row.data(), scratch.data());
-    check_values(column.data(), outcome, data, true, "scalar path");
-    check_values(row.data(), outcome, data, false, "scalar path");
+    std::vector<double> scratch(displacement_scratch_doubles(rows, cols));
+    stackwarp::displacement::compute_displacement_field_scalar(mxGetPr(features.array), rows, cols, outcome.sigma,
+                                                               column.data(), row.data(), scratch.data());
+    check_values(column.data(), plain_column, outcome, true, "scalar path");
+    check_values(row.data(), plain_row, outcome, false, "scalar path");
 }
 
 // Whether the call can be made faithfully. M, N and sigma must have data

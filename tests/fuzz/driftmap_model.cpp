@@ -2,27 +2,24 @@
 
 #include <cmath>
 
-#include "exp_correctly_rounded.h"
+#include "refusal_table.h"
 
 namespace fuzz {
 namespace {
 
 using test_host::ClassId;
 
-// The messages are written out here, not read from the table of refused
-// calls (tests/refusals/driftmap.txt): a generated call is no row of that
-// table, and the model works out which check it fails from its description.
-const char kOutputCount[] =
-    "Wrong number of output parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
-const char kInputCount[] =
-    "Wrong number of input parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
-const char kFeaturesClass[] = "driftmap: Features must be a full real double array.";
-const char kSize[] = "driftmap: M and N must be finite non-negative sizes.";
-const char kFeaturesCount[] = "driftmap: Features must hold at least 3*M*N elements.";
+// The messages of the table of refused calls, by name: a generated call is
+// no row of that table, but the model works out which of its checks the call
+// fails from its description.
+std::string message(const char *name) {
+    static const refusals::Table table = refusals::read_table("driftmap");
+    return table.messages.at(name);
+}
 
-DriftmapOutcome refused(const char *message) {
+DriftmapOutcome refused(const char *name) {
     DriftmapOutcome outcome;
-    outcome.message = message;
+    outcome.message = message(name);
     return outcome;
 }
 
@@ -63,19 +60,19 @@ std::optional<std::int64_t> size_of(const GeneratedArray &input) {
 }  // namespace
 
 DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &inputs) {
-    if (nlhs > 2) return refused(kOutputCount);
-    if (inputs.size() != 5) return refused(kInputCount);
+    if (nlhs > 2) return refused("outputs");
+    if (inputs.size() != 5) return refused("inputs");
     const GeneratedArray &features = inputs[0];
-    if (features.class_id != ClassId::Double || features.sparse || features.complex) return refused(kFeaturesClass);
+    if (features.class_id != ClassId::Double || features.sparse || features.complex) return refused("features class");
     // M is read and checked before N is looked at.
     const std::optional<std::int64_t> rows = size_of(inputs[1]);
     if (!rows) return refused_by_host();
-    if (*rows < 0) return refused(kSize);
+    if (*rows < 0) return refused("sizes");
     const std::optional<std::int64_t> cols = size_of(inputs[2]);
     if (!cols) return refused_by_host();
-    if (*cols < 0) return refused(kSize);
+    if (*cols < 0) return refused("sizes");
     if (features.elements < 3 * static_cast<std::uint64_t>(*rows) * static_cast<std::uint64_t>(*cols)) {
-        return refused(kFeaturesCount);
+        return refused("features count");
     }
     // sigma is input 5's value as the host reads it, whatever its class or shape.
     const std::optional<double> sigma = scalar_read(inputs[4]);
@@ -85,40 +82,6 @@ DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &in
     outcome.cols = *cols;
     outcome.sigma = *sigma;
     return outcome;
-}
-
-Displacement driftmap_reference(const double *features, std::int64_t rows, std::int64_t cols, double sigma,
-                                std::int64_t r, std::int64_t c) {
-    const std::int64_t plane = rows * cols;
-    auto channel = [&](std::int64_t row, std::int64_t col, int k) { return features[row + rows * col + plane * k]; };
-
-    // Neighbours in memory order: column offset outer, row offset inner.
-    double weights[8], column_offsets[8], row_offsets[8];
-    int n = 0;
-    double raw_sum = 0.0;
-    for (int dc = -1; dc <= 1; ++dc) {
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (dc == 0 && dr == 0) continue;
-            double distance = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                const double d = channel(r, c, k) - channel(r + dr, c + dc, k);
-                distance += d * d;
-            }
-            weights[n] = stackwarp::exp_correctly_rounded(distance / sigma);
-            column_offsets[n] = dc;
-            row_offsets[n] = dr;
-            raw_sum += weights[n];
-            ++n;
-        }
-    }
-    const double denominator = raw_sum + 1.0;
-    Displacement shift{0.0, 0.0};
-    for (int l = 0; l < 8; ++l) {
-        const double p = weights[l] / denominator;
-        shift.column += p * column_offsets[l];
-        shift.row += p * row_offsets[l];
-    }
-    return shift;
 }
 
 }  // namespace fuzz

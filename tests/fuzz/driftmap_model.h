@@ -1,6 +1,7 @@
 // What a call of driftmap must give, worked out from the description of its
 // inputs alone, independently of the plug-in's code: the message of the
-// first check that fails, or the two fields' sizes and every interior value.
+// first check that fails (as tests/refusals/driftmap.txt words it), or the
+// two fields' sizes. Their values are the plain form's (tests/reference/).
 #ifndef STACKWARP_TESTS_FUZZ_DRIFTMAP_MODEL_H
 #define STACKWARP_TESTS_FUZZ_DRIFTMAP_MODEL_H
 
@@ -28,13 +29,6 @@ struct DriftmapOutcome {
 // call; a sparse array gives its first nonzero element, 0 if none; any other
 // array its first element.
 DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &inputs);
-
-// The column and the row displacement at interior pixel (r, c), 0-based.
-struct Displacement {
-    double column, row;
-};
-Displacement driftmap_reference(const double *features, std::int64_t rows, std::int64_t cols, double sigma,
-                                std::int64_t r, std::int64_t c);
 
 }  // namespace fuzz
 
