@@ -102,7 +102,7 @@ Field one_differing_neighbour(int dr, int dc, double sigma) {
     return f;
 }
 
-TEST(DisplacementKernel, NeighbourToTheRightOrBelowFollowsTheReadmeSums) {
+TEST(DisplacementKernel, NeighbourToTheRightOrBelowFollowsTheSumsTermByTerm) {
     // The output along the neighbour's offset (column for a neighbour to the
     // right, row for one below), summed term by term in table order with
     // p = 1 / denominator and q = w / denominator; the other output is 0.
