@@ -54,17 +54,14 @@ function(stackwarp_add_kernel name)
   set_property(GLOBAL PROPERTY STACKWARP_KERNEL_${name}_SOURCES ${kernel_files})
 endfunction()
 
-# stackwarp_add_mex_plugin(NAME HELP file.m [OUTPUT_DIR dir] [NO_INSTALL])
+# stackwarp_add_mex_plugin(NAME HELP file.m OUTPUT_DIR dir [NO_INSTALL])
 #
 # Builds plug-in NAME as a .mex file for Octave's MEX layer, NAME.mex in
-# OUTPUT_DIR (STACKWARP_MEX_DIR unless given), from its entry point's objects
-# (target NAME_objects) and the adapter of host/octave, with its help file
-# beside it. Installed into a folder of its own below the native plug-ins.
+# OUTPUT_DIR, from its entry point's objects (target NAME_objects) and the
+# adapter of host/octave, with its help file beside it. Installed into a
+# folder of its own below the native plug-ins.
 function(stackwarp_add_mex_plugin name)
   cmake_parse_arguments(MEX "NO_INSTALL" "HELP;OUTPUT_DIR" "" ${ARGN})
-  if(NOT MEX_OUTPUT_DIR)
-    set(MEX_OUTPUT_DIR ${STACKWARP_MEX_DIR})
-  endif()
   add_library(${name}_octave MODULE)
   target_link_libraries(${name}_octave PRIVATE ${name}_objects stackwarp_octave_host)
   stackwarp_plugin_file(TARGET ${name}_octave NAME ${name} SUFFIX .mex HELP ${MEX_HELP} DIR ${MEX_OUTPUT_DIR})
@@ -73,18 +70,14 @@ function(stackwarp_add_mex_plugin name)
   endif()
 endfunction()
 
-# stackwarp_add_octave_native_plugin(NAME HELP file.m [OUTPUT_DIR dir] [NO_INSTALL])
+# stackwarp_add_octave_native_plugin(NAME HELP file.m OUTPUT_DIR dir [NO_INSTALL])
 #
-# Builds plug-in NAME as a native Octave function, NAME.oct in OUTPUT_DIR
-# (STACKWARP_OCT_DIR unless given), from its entry point's objects (target
-# NAME_objects) and the native host of host/octave_native. Its help text is
-# made from the help file at build time, and the help file goes beside it for
-# its %! tests.
+# Builds plug-in NAME as a native Octave function, NAME.oct in OUTPUT_DIR,
+# from its entry point's objects (target NAME_objects) and the native host of
+# host/octave_native. Its help text is made from the help file at build time,
+# and the help file goes beside it for its %! tests.
 function(stackwarp_add_octave_native_plugin name)
   cmake_parse_arguments(NATIVE "NO_INSTALL" "HELP;OUTPUT_DIR" "" ${ARGN})
-  if(NOT NATIVE_OUTPUT_DIR)
-    set(NATIVE_OUTPUT_DIR ${STACKWARP_OCT_DIR})
-  endif()
   set(help_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_native_help)
   add_custom_command(OUTPUT ${help_dir}/plugin_help.h
                      COMMAND ${CMAKE_COMMAND} -DHELP=${NATIVE_HELP} -DOUTPUT=${help_dir}/plugin_help.h
@@ -153,8 +146,8 @@ function(stackwarp_add_plugin name)
   target_link_libraries(${name}_objects PUBLIC ${PLUGIN_KERNEL} stackwarp_host_interface)
 
   if(STACKWARP_OCTAVE)
-    stackwarp_add_mex_plugin(${name} HELP ${PLUGIN_HELP})
-    stackwarp_add_octave_native_plugin(${name} HELP ${PLUGIN_HELP})
+    stackwarp_add_mex_plugin(${name} HELP ${PLUGIN_HELP} OUTPUT_DIR ${STACKWARP_MEX_DIR})
+    stackwarp_add_octave_native_plugin(${name} HELP ${PLUGIN_HELP} OUTPUT_DIR ${STACKWARP_OCT_DIR})
   endif()
   if(STACKWARP_MATLAB)
     stackwarp_add_matlab_plugin(${name} SOURCES ${PLUGIN_SOURCES} KERNEL ${PLUGIN_KERNEL} HELP ${PLUGIN_HELP})

@@ -7,14 +7,6 @@ namespace {
 
 using test_host::ClassId;
 
-// The messages of the table of refused calls, by name: a generated call is
-// no row of that table, but the model works out which of its checks the call
-// fails from its description.
-std::string message(const char *name) {
-    static const refusals::Table table = refusals::read_table("bilistack");
-    return table.messages.at(name);
-}
-
 constexpr std::uint64_t kInt32Max = 2147483647;
 
 std::uint64_t product(const std::vector<std::size_t> &dims, std::size_t from) {
@@ -23,9 +15,11 @@ std::uint64_t product(const std::vector<std::size_t> &dims, std::size_t from) {
     return n;
 }
 
+// A generated call is no row of the table of refused calls, but the model
+// works out which of its checks the call fails, and the table words it.
 BilistackOutcome refused(const char *name) {
     BilistackOutcome outcome;
-    outcome.message = message(name);
+    outcome.message = refusals::table_message("bilistack", name);
     return outcome;
 }
 

@@ -9,17 +9,11 @@ namespace {
 
 using test_host::ClassId;
 
-// The messages of the table of refused calls, by name: a generated call is
-// no row of that table, but the model works out which of its checks the call
-// fails from its description.
-std::string message(const char *name) {
-    static const refusals::Table table = refusals::read_table("driftmap");
-    return table.messages.at(name);
-}
-
+// A generated call is no row of the table of refused calls, but the model
+// works out which of its checks the call fails, and the table words it.
 DriftmapOutcome refused(const char *name) {
     DriftmapOutcome outcome;
-    outcome.message = message(name);
+    outcome.message = refusals::table_message("driftmap", name);
     return outcome;
 }
 

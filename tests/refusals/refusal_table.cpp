@@ -66,4 +66,11 @@ Table read_table(const std::string &plugin) {
     return table;
 }
 
+const std::string &table_message(const std::string &plugin, const std::string &name) {
+    static std::map<std::string, Table> tables;
+    auto found = tables.find(plugin);
+    if (found == tables.end()) found = tables.emplace(plugin, read_table(plugin)).first;
+    return found->second.messages.at(name);
+}
+
 }  // namespace refusals

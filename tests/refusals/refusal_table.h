@@ -27,6 +27,11 @@ struct Table {
 // std::runtime_error.
 Table read_table(const std::string &plugin);
 
+// The message NAME of the plug-in's table, the table read once: for models
+// of the checks that word their refusals as the table does. A name the table
+// lacks throws std::out_of_range.
+const std::string &table_message(const std::string &plugin, const std::string &name);
+
 }  // namespace refusals
 
 #endif
