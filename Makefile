@@ -7,10 +7,10 @@
 #   make package   the Octave package build/release/stackwarp-<version>.tar.gz
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS= and SIGMA= for other settings of its smoothing
-#   make test      every test: the presets release-tests, scalar, sanitize and
-#                  fuzz in turn, each configured, built and run by ctest, then
+#   make test      every test: the presets release-tests, scalar, avx2, sanitize
+#                  and fuzz in turn, each configured, built and run by ctest, then
 #                  the cross builds arm64 (under qemu) and windows (under Wine)
-#   make test-release, test-scalar, test-sanitize, test-fuzz: one of them
+#   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
 #   make test-platforms: the cross builds alone
 #   make bench     the benchmarks (not a test), with a table of ratios
 #   make clean     removes build/
@@ -28,7 +28,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 # job slots are not theirs.
 unexport MAKEFLAGS
 
-.PHONY: all test test-release test-scalar test-sanitize test-fuzz test-platforms demo package bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms demo package bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -55,6 +55,7 @@ test:
 	@$(DEPENDENCIES) test
 	$(call test_preset,release-tests)
 	$(call test_preset,scalar)
+	$(call test_preset,avx2)
 	$(call test_preset,sanitize)
 	$(call test_preset,fuzz)
 	$(call test_preset,arm64)
@@ -67,6 +68,10 @@ test-release:
 test-scalar:
 	@$(DEPENDENCIES) test
 	$(call test_preset,scalar)
+
+test-avx2:
+	@$(DEPENDENCIES) test
+	$(call test_preset,avx2)
 
 test-sanitize:
 	@$(DEPENDENCIES) test
