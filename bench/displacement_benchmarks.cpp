@@ -72,6 +72,10 @@ void run_kernel(benchmark::State &state, const std::string &name, Kernel kernel)
 int register_displacement_benchmarks() {
     for (const std::string name : {"D1", "D2"}) {
         benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), run_kernel, name, &compute_displacement_field);
+#if STACKWARP_X86
+        benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), run_kernel, name,
+                                     &stackwarp::displacement::compute_displacement_field_avx2);
+#endif
         benchmark::RegisterBenchmark((name + "/stackwarp_scalar").c_str(), run_kernel, name,
                                      &stackwarp::displacement::compute_displacement_field_scalar);
         benchmark::RegisterBenchmark((name + "/plain").c_str(), run_kernel, name, &plain);

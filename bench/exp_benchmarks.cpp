@@ -1,4 +1,4 @@
-// The correctly rounded exponential, four lanes and scalar, against the C
+// The correctly rounded exponential, eight lanes, four lanes and scalar, against the C
 // library's exp (glibc picks its FMA variant where the CPU has one), on an
 // array of arguments that stays in the cache. Every benchmark reports
 // ns_per_value: nanoseconds per exponential.
@@ -16,6 +16,8 @@
 #include "cpu_features.h"
 #include "exp_correctly_rounded.h"
 #include "exp_correctly_rounded_avx2.h"
+#include "exp_correctly_rounded_avx512.h"
+#include "kernel_dispatch.h"
 
 namespace {
 
@@ -65,25 +67,49 @@ void scalar_exp(benchmark::State &state, const std::string &name) {
 }
 
 #if STACKWARP_X86
-STACKWARP_AVX2_TARGET void exp_of_array(const double *x, double *y, std::size_t count) {
+STACKWARP_AVX2_TARGET void exp_of_array_avx2(const double *x, double *y, std::size_t count) {
     for (std::size_t i = 0; i + 4 <= count; i += 4) {
         _mm256_storeu_pd(y + i, stackwarp::exp_correctly_rounded4(_mm256_loadu_pd(x + i)));
     }
 }
 
-void vector_exp(benchmark::State &state, const std::string &name) {
+STACKWARP_AVX512_TARGET void exp_of_array_avx512(const double *x, double *y, std::size_t count) {
+    for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        _mm512_storeu_pd(y + i, stackwarp::exp_correctly_rounded8(_mm512_loadu_pd(x + i)));
+    }
+}
+
+void avx2_exp(benchmark::State &state, const std::string &name) {
     if (!stackwarp::cpu_has_avx2_fma()) {
         state.SkipWithError("needs AVX2 and FMA");
         return;
     }
-    time_exp(state, name, [](const double *x, double *y) { exp_of_array(x, y, kValues); });
+    time_exp(state, name, [](const double *x, double *y) { exp_of_array_avx2(x, y, kValues); });
+}
+
+void avx512_exp(benchmark::State &state, const std::string &name) {
+    if (!stackwarp::cpu_has_avx512()) {
+        state.SkipWithError("needs AVX-512");
+        return;
+    }
+    time_exp(state, name, [](const double *x, double *y) { exp_of_array_avx512(x, y, kValues); });
+}
+
+// The vector form of the path that the kernels' dispatch takes.
+void dispatched_exp(benchmark::State &state, const std::string &name) {
+    switch (stackwarp::dispatched_path()) {
+        case stackwarp::VectorPath::avx512: avx512_exp(state, name); return;
+        case stackwarp::VectorPath::avx2: avx2_exp(state, name); return;
+        case stackwarp::VectorPath::scalar: scalar_exp(state, name); return;
+    }
 }
 #endif
 
 int register_exp_benchmarks() {
     for (const std::string name : {"E1", "E2"}) {
 #if STACKWARP_X86
-        benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), vector_exp, name);
+        benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), dispatched_exp, name);
+        benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), avx2_exp, name);
 #endif
         benchmark::RegisterBenchmark((name + "/stackwarp_scalar").c_str(), scalar_exp, name);
         benchmark::RegisterBenchmark((name + "/glibc").c_str(), library_exp, name);

@@ -33,6 +33,10 @@ void compute_displacement_field_scalar(const double *features, std::int32_t rows
 // Needs AVX2 and FMA (stackwarp::cpu_has_avx2_fma()).
 void compute_displacement_field_avx2(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
                                      double *column_displacement, double *row_displacement, double *scratch) noexcept;
+// Needs AVX-512 (stackwarp::cpu_has_avx512()).
+void compute_displacement_field_avx512(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                                       double *column_displacement, double *row_displacement,
+                                       double *scratch) noexcept;
 #endif
 
 // The displacement kernel's paths, for stackwarp::run_fastest_path.
@@ -40,6 +44,7 @@ struct DisplacementPaths {
     static constexpr auto &scalar = compute_displacement_field_scalar;
 #if STACKWARP_X86
     static constexpr auto &avx2 = compute_displacement_field_avx2;
+    static constexpr auto &avx512 = compute_displacement_field_avx512;
 #endif
 };
 
