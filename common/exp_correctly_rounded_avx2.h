@@ -2,9 +2,9 @@
 // value as stackwarp::exp_correctly_rounded in every lane.
 //
 // The lanes take the scalar function's fast step (see exp_correctly_rounded.h)
-// in vector form, with fused multiply-adds where they help: a fused operation
-// rounds once where the scalar form may round twice, so every error bound
-// stated there holds here too, and the rounding test is the same. The lanes
+// in vector form, with fused multiply-adds where they help and without the
+// table's third part; its bound is still 2^-67 relatively (the budget is at
+// exp_fast_step4), and the rounding test is the same. The lanes
 // whose bracket holds a rounding boundary, and those whose argument lies
 // outside [-707, 707] (results near overflow or in the subnormal range, the
 // infinities, NaN), are finished by the scalar function, so no lane's value
@@ -43,17 +43,17 @@ STACKWARP_AVX2_TARGET STACKWARP_EXP_OUT_OF_LINE __m256d finish_lanes(__m256d x, 
     return _mm256_load_pd(lanes);
 }
 
-}  // namespace exp_detail
-
-// Inlined into its callers, whose loops then overlap the long dependency
-// chains of neighbouring calls.
-STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE __m256d exp_correctly_rounded4(__m256d x) noexcept {
-    using namespace exp_detail;
-    // Lanes outside [-707, 707] and NaN lanes go to the scalar function; what
-    // they compute here is discarded (their table index is still in range).
-    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-    const __m256d in_range = _mm256_cmp_pd(magnitude, _mm256_set1_pd(707.0), _CMP_LE_OQ);
-
+// The fast step in four lanes, for |x| <= 707: hi + lo within 2^-67
+// relatively of e^x 2^-k, and 2^k (k = floor(n / 128), -1021 <= k <= 1020).
+// Lanes outside that range get values to discard (their table index is
+// still in range).
+//
+// The budget is the scalar step's (exp_fast_step), 4.3 units of 2^-70, where
+// no term grows: a fused operation rounds once where the scalar form rounds
+// twice. Left out here: the table's third part, below 2^-80.3 relatively, so
+// 2^(j/128) is th + tm to within 2^-80.3, 0.001 units. Below 2^-67.8 in all.
+STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE void exp_fast_step4(__m256d x, __m256d &hi, __m256d &lo,
+                                                               __m256d &two_to_k) noexcept {
     // n = round(x 128/ln2) as the low bits of t + 1.5 2^52.
     const __m256d shifter = _mm256_set1_pd(0x1.8p52);
     const __m256d shifted = _mm256_fmadd_pd(x, _mm256_set1_pd(kInvLn2Over128), shifter);
@@ -62,7 +62,7 @@ STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE __m256d exp_correctly_rounded4(__m256
     const __m256i j = _mm256_and_si256(n, _mm256_set1_epi64x(127));
     // 2^k as a double: k + 1023 = floor((n + 1023 128) / 128), n + 1023 128 > 0.
     const __m256i biased_k = _mm256_srli_epi64(_mm256_add_epi64(n, _mm256_set1_epi64x(1023 * 128)), 7);
-    const __m256d two_to_k = _mm256_castsi256_pd(_mm256_slli_epi64(biased_k, 52));
+    two_to_k = _mm256_castsi256_pd(_mm256_slli_epi64(biased_k, 52));
 
     // r = a + b; x - n L0, n M1 and a are exact, fused or not.
     const __m256d r0 = _mm256_fnmadd_pd(n_real, _mm256_set1_pd(kLn2Over128Fast[0]), x);
@@ -82,9 +82,9 @@ STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE __m256d exp_correctly_rounded4(__m256
     const __m256d a_h = _mm256_sub_pd(_mm256_add_pd(a, c34), c34);
     const __m256d u = _mm256_add_pd(_mm256_sub_pd(a, a_h), q);
 
-    // Times 2^(j/128) = th + tm (+ tl, below 2^-79 relatively, left out here):
-    // each lane's row of the table, by four loads and a transposition (faster
-    // than gathers on the CPUs at hand).
+    // Times 2^(j/128) = th + tm (tl left out): each lane's row of the table,
+    // by four loads and a transposition (faster than gathers on the CPUs at
+    // hand).
     alignas(32) std::int64_t row[4];
     _mm256_store_si256(reinterpret_cast<__m256i *>(row), j);
     const __m128d row0 = _mm_loadu_pd(&kExp2Table[row[0]][0]);
@@ -101,8 +101,22 @@ STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE __m256d exp_correctly_rounded4(__m256
     __m256d tail = _mm256_fmadd_pd(tm, _mm256_add_pd(a_h, u), tm);
     tail = _mm256_add_pd(tail, h_err);
     tail = _mm256_fmadd_pd(th, u, tail);
-    const __m256d hi = _mm256_add_pd(h, tail);
-    const __m256d lo = _mm256_sub_pd(tail, _mm256_sub_pd(hi, h));
+    hi = _mm256_add_pd(h, tail);
+    lo = _mm256_sub_pd(tail, _mm256_sub_pd(hi, h));
+}
+
+}  // namespace exp_detail
+
+// Inlined into its callers, whose loops then overlap the long dependency
+// chains of neighbouring calls.
+STACKWARP_AVX2_TARGET STACKWARP_EXP_INLINE __m256d exp_correctly_rounded4(__m256d x) noexcept {
+    using namespace exp_detail;
+    // Lanes outside [-707, 707] and NaN lanes go to the scalar function.
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    const __m256d in_range = _mm256_cmp_pd(magnitude, _mm256_set1_pd(707.0), _CMP_LE_OQ);
+
+    __m256d hi, lo, two_to_k;
+    exp_fast_step4(x, hi, lo, two_to_k);
 
     // The rounding test; for |x| <= 707 the result is normal, -1021 <= k <= 1020.
     const __m256d delta = _mm256_mul_pd(hi, _mm256_set1_pd(0x1p-66));

@@ -93,7 +93,7 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE Exp2Factors8 exp2_factors8() noexce
 // no term grows: a fused operation rounds once where the scalar form rounds
 // twice. What differs is the table value th + tm: th = th1 th2 is exact (26
 // bits times 26), and tm = tm1 (th2 + tm2) + th1 tm2, the parts' third terms
-// (below 2^-80.4 each) left out, is within 2^-76 of the rest, 0.02 units;
+// (below 2^-80.3 relatively each) left out, is within 2^-76 of the rest, 0.02 units;
 // th a_h is no longer exact, but its error is taken exactly by a fused
 // multiply-subtract into the tail. Below 2^-67.8 in all.
 STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE void exp_fast_step8(__m512d x, const Exp2Factors8 &factors,

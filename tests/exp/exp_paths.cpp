@@ -2,13 +2,17 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "exp_correctly_rounded.h"
 #include "exp_correctly_rounded_sse2.h"
 
 namespace exp_paths {
 
-// In exp_paths_avx2.cpp and exp_paths_fused.cpp; x86 only.
+// In exp_paths_avx2.cpp, exp_paths_avx512.cpp and exp_paths_fused.cpp; x86 only.
 void evaluate_avx2(const double *x, double *y, std::size_t count);
+void fast_step_avx2(const double *x, std::size_t count, int *k, double *hi, double *lo);
+void evaluate_avx512(const double *x, double *y, std::size_t count);
+void fast_step_avx512(const double *x, std::size_t count, int *k, double *hi, double *lo);
 void evaluate_scalar_fused(const double *x, double *y, std::size_t count);
 
 const char *name_of(Path path) {
@@ -16,20 +20,44 @@ const char *name_of(Path path) {
         case Path::Scalar: return "scalar";
         case Path::Sse2: return "SSE2";
         case Path::Avx2: return "AVX2";
+        case Path::Avx512: return "AVX-512";
         case Path::ScalarFused: return "scalar with fused multiply-adds";
     }
     return "?";
 }
 
+const char *identifier_of(Path path) {
+    switch (path) {
+        case Path::Scalar: return "scalar";
+        case Path::Sse2: return "sse2";
+        case Path::Avx2: return "avx2";
+        case Path::Avx512: return "avx512";
+        case Path::ScalarFused: return "fused";
+    }
+    return "?";
+}
+
 bool available(Path path) {
-    if (path == Path::Scalar) return true;
-    if (path == Path::Sse2) return STACKWARP_SSE2 != 0;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
+    switch (path) {
+        case Path::Scalar: return true;
+        case Path::Sse2: return STACKWARP_SSE2 != 0;
+        case Path::Avx2:
+        case Path::ScalarFused: return stackwarp::cpu_has_avx2_fma();
+        case Path::Avx512: return stackwarp::cpu_has_avx512();
+    }
     return false;
-#endif
+}
+
+const char *why_unavailable(Path path) {
+    switch (path) {
+        case Path::Scalar: return "";
+        case Path::Sse2: return "this build has no SSE2";
+        case Path::Avx2:
+        case Path::ScalarFused: return "this CPU has no AVX2 and FMA";
+        case Path::Avx512:
+            return "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+    }
+    return "";
 }
 
 void evaluate(Path path, const double *x, double *y, std::size_t count) {
@@ -41,8 +69,9 @@ void evaluate(Path path, const double *x, double *y, std::size_t count) {
             for (std::size_t i = 0; i < count; ++i) y[i] = x[i];
             stackwarp::exp_correctly_rounded_in_place(y, static_cast<std::int64_t>(count));
             return;
-#if defined(__x86_64__) || defined(__i386__)
+#if STACKWARP_X86
         case Path::Avx2: evaluate_avx2(x, y, count); return;
+        case Path::Avx512: evaluate_avx512(x, y, count); return;
         case Path::ScalarFused: evaluate_scalar_fused(x, y, count); return;
 #else
         default: return;
@@ -50,10 +79,18 @@ void evaluate(Path path, const double *x, double *y, std::size_t count) {
     }
 }
 
-void fast_step(double x, int &k, double &hi, double &lo) {
-    std::int64_t n;
-    stackwarp::exp_detail::exp_fast_step(x, n, hi, lo);
-    k = static_cast<int>((n - static_cast<std::int64_t>(static_cast<std::uint64_t>(n) & 127u)) / 128);
+bool has_own_fast_step(Path path) { return path == Path::Scalar || path == Path::Avx2 || path == Path::Avx512; }
+
+void fast_step(Path path, const double *x, std::size_t count, int *k, double *hi, double *lo) {
+#if STACKWARP_X86
+    if (path == Path::Avx2) return fast_step_avx2(x, count, k, hi, lo);
+    if (path == Path::Avx512) return fast_step_avx512(x, count, k, hi, lo);
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int64_t n;
+        stackwarp::exp_detail::exp_fast_step(x[i], n, hi[i], lo[i]);
+        k[i] = static_cast<int>((n - static_cast<std::int64_t>(static_cast<std::uint64_t>(n) & 127u)) / 128);
+    }
 }
 
 double accurate_step(double x) {

@@ -7,8 +7,8 @@
 // fields, never touches their frame 5 pixels wide, gives every interior
 // element the value of the kernel's plain form (tests/reference/), fills the
 // second output slot only when two outputs are asked for, and frees what it
-// took. The kernel's scalar path is held to the same plain form on every
-// accepted call, whichever path mexFunction took on this CPU.
+// took. Every other path of the kernel that the CPU has is held to the same
+// plain form on every accepted call, whichever path mexFunction took.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "double_bits.h"
 #include "driftmap_model.h"
 #include "generated_call.h"
+#include "kernel_dispatch.h"
 #include "mex_host.h"
 #include "plain_compute_displacement_field.h"
 #include "test_host.h"
@@ -99,16 +100,22 @@ void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::Dri
     check_field(made[0], plain_column, outcome, true);
     check_field(made[1], plain_row, outcome, false);
 
-    // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
-    // which other CPUs take, is held to the same plain form on the same
+    // mexFunction takes the widest path that the CPU has; the narrower ones,
+    // which other CPUs take, are held to the same plain form on the same
     // Features (through the same guarded copy when that is on).
     if (elements == 0) return;
-    std::vector<double> column(elements, unwritten::marker()), row(elements, unwritten::marker());
     std::vector<double> scratch(displacement_scratch_doubles(rows, cols));
-    stackwarp::displacement::compute_displacement_field_scalar(mxGetPr(features.array), rows, cols, outcome.sigma,
-                                                               column.data(), row.data(), scratch.data());
-    check_values(column.data(), plain_column, outcome, true, "scalar path");
-    check_values(row.data(), plain_row, outcome, false, "scalar path");
+    for (int path = static_cast<int>(stackwarp::VectorPath::scalar);
+         path < static_cast<int>(stackwarp::dispatched_path()); ++path) {
+        const auto narrower = static_cast<stackwarp::VectorPath>(path);
+        std::vector<double> column(elements, unwritten::marker()), row(elements, unwritten::marker());
+        stackwarp::run_path<stackwarp::displacement::DisplacementPaths>(narrower, mxGetPr(features.array), rows, cols,
+                                                                        outcome.sigma, column.data(), row.data(),
+                                                                        scratch.data());
+        const std::string name = std::string(stackwarp::path_name(narrower)) + " path";
+        check_values(column.data(), plain_column, outcome, true, name);
+        check_values(row.data(), plain_row, outcome, false, name);
+    }
 }
 
 // Whether the call can be made faithfully. M, N and sigma must have data

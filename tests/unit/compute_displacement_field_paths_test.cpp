@@ -4,7 +4,7 @@
 // images, images whose distances are exact small integers, and images with
 // NaN, infinite, negative-zero, huge and subnormal features; sizes around the
 // smallest that has an interior, and interiors of every length modulo the
-// vector width.
+// vector widths (4 and 8, with two groups per step).
 //
 // Results must agree bit for bit; where the plain form gives a NaN, only the
 // position has to match, since NaN payloads are not fixed by IEEE arithmetic.
@@ -100,8 +100,8 @@ void expect_kernel_matches_plain_everywhere(Kernel kernel) {
     const std::vector<double> sigmas = {-0.05, 1.0, -1.0, 0.0, -0.0, kNaN, kInf, -kInf, 1e300, -1e300,
                                         kSubnormal, -kSubnormal, 1e-300};
     // 10 and below: nothing inside; 11: one pixel; then interiors of 2 to 9
-    // rows, and a longer one.
-    const std::vector<std::int32_t> sizes = {0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 29};
+    // rows, and longer ones around 8 and 16 rows.
+    const std::vector<std::int32_t> sizes = {0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 27, 29, 33};
     for (Features kind : {Features::Random, Features::WithSpecials, Features::Flat, Features::SmallIntegers}) {
         for (std::int32_t rows : sizes) {
             for (std::int32_t cols : {10, 11, 12, 13, 16}) {
@@ -120,9 +120,18 @@ TEST(DisplacementKernelPaths, ScalarPathMatchesThePlainFormBitForBit) {
 }
 
 #if STACKWARP_X86
+constexpr const char *kNoAvx2 = "this CPU has no AVX2 and FMA";
+constexpr const char *kNoAvx512 =
+    "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+
 TEST(DisplacementKernelPaths, Avx2PathMatchesThePlainFormBitForBit) {
-    if (!stackwarp::cpu_has_avx2_fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    if (!stackwarp::cpu_has_avx2_fma()) GTEST_SKIP() << kNoAvx2;
     expect_kernel_matches_plain_everywhere(stackwarp::displacement::compute_displacement_field_avx2);
+}
+
+TEST(DisplacementKernelPaths, Avx512PathMatchesThePlainFormBitForBit) {
+    if (!stackwarp::cpu_has_avx512()) GTEST_SKIP() << kNoAvx512;
+    expect_kernel_matches_plain_everywhere(stackwarp::displacement::compute_displacement_field_avx512);
 }
 #endif
 
@@ -137,6 +146,7 @@ TEST(DisplacementKernelPaths, EveryPathMatchesThePlainFormOnALargerImage) {
                                    compute_displacement_field};
 #if STACKWARP_X86
     if (stackwarp::cpu_has_avx2_fma()) kernels.push_back(stackwarp::displacement::compute_displacement_field_avx2);
+    if (stackwarp::cpu_has_avx512()) kernels.push_back(stackwarp::displacement::compute_displacement_field_avx512);
 #endif
     const std::vector<double> features = make_features(67, 45, Features::Random, 7);
     for (Kernel kernel : kernels) {
