@@ -1,16 +1,18 @@
 // Eight correctly rounded exponentials at once with AVX-512: the same value
 // as stackwarp::exp_correctly_rounded in every lane.
 //
-// The lanes take the AVX2 form's fast step (exp_correctly_rounded_avx2.h),
-// fused in the same places, except for the table: 2^(j/128), j = 8 j1 + j2,
-// is 2^(j1/16) 2^(j2/128), two rows of the same table (without their third
-// parts) that are picked from registers by permutes instead of loaded lane
-// by lane. The bound of hi + lo is still 2^-67 relatively (the budget is at
-// exp_fast_step8). The rounding test is the scalar function's. The lanes
-// whose bracket holds a rounding boundary, and
-// those whose argument lies outside [-707, 707] (results near overflow or in
-// the subnormal range, the infinities, NaN), are finished by the scalar
-// function, so no lane's value depends on the vector code's roundings.
+// The lanes take the scalar function's fast step (exp_correctly_rounded.h)
+// in vector form, fused as in the AVX2 form, with two changes that shorten
+// its dependency chains: the table value 2^(j/128), j = 8 j1 + j2, is
+// 2^(j1/16) 2^(j2/128), two rows of the same table (without their third
+// parts) picked from registers by permutes instead of loaded lane by lane;
+// and the result is left as head + tail, not renormalised. Its bound is still
+// 2^-67 relatively (the budget is at exp_fast_step8). The rounding test is
+// the scalar function's, on head and tail. The lanes whose bracket holds a
+// rounding boundary, and those whose argument lies outside [-707, 707]
+// (results near overflow or in the subnormal range, the infinities, NaN),
+// are finished by the scalar function, so no lane's value depends on the
+// vector code's roundings.
 //
 // Only for functions compiled for AVX-512 (STACKWARP_AVX512_TARGET), called
 // after the dispatcher has found it on the CPU.
@@ -85,19 +87,23 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE Exp2Factors8 exp2_factors8() noexce
             _mm512_load_pd(r[3]), _mm512_load_pd(r[4]), _mm512_load_pd(r[5])};
 }
 
-// The fast step in eight lanes, for |x| <= 707: hi + lo within 2^-67
+// The fast step in eight lanes, for |x| <= 707: head + tail within 2^-67
 // relatively of e^x 2^-k, and 2^k (k = floor(n / 128), -1021 <= k <= 1020).
-// Lanes outside that range get values to discard.
+// The pair is not renormalised: |tail| < 2^-17.8 head. Lanes outside that
+// range get values to discard.
 //
-// The budget is the scalar step's (exp_fast_step), 4.3 units of 2^-70, where
-// no term grows: a fused operation rounds once where the scalar form rounds
-// twice. What differs is the table value th + tm: th = th1 th2 is exact (26
-// bits times 26), and tm = tm1 (th2 + tm2) + th1 tm2, the parts' third terms
-// (below 2^-80.3 relatively each) left out, is within 2^-76 of the rest, 0.02 units;
-// th a_h is no longer exact, but its error is taken exactly by a fused
-// multiply-subtract into the tail. Below 2^-67.8 in all.
+// The scalar step's budget (exp_fast_step), 4.3 units of 2^-70, changed
+// thus. A fused operation rounds once where the scalar form rounds twice.
+// The polynomial in Estrin's form rounds its sum to 1/2 twice, not once
+// (+0.5 units). u = (a - a_h) + q is never rounded (th and tm multiply its
+// two parts, -0.5 units), and th u and the last sum are one fused rounding at
+// |tail| (0.6 units for 1.0). The table value th + tm, th = th1 th2 exact
+// (26 bits times 26) and tm = tm1 (th2 + tm2) + th1 tm2 with the parts' third
+// terms (below 2^-80.3 relatively each) left out, is within 2^-76 of
+// 2^(j/128) (+0.02 units); the roundings of the terms summed below 2^-23
+// add 0.01 units. 3.9 units in all, below 2^-68.
 STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE void exp_fast_step8(__m512d x, const Exp2Factors8 &factors,
-                                                                 __m512d &hi, __m512d &lo,
+                                                                 __m512d &head, __m512d &tail,
                                                                  __m512d &two_to_k) noexcept {
     // n = round(x 128/ln2) as the low bits of t + 1.5 2^52.
     const __m512d shifter = _mm512_set1_pd(0x1.8p52);
@@ -105,7 +111,8 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE void exp_fast_step8(__m512d x, cons
     const __m512d n_real = _mm512_sub_pd(shifted, shifter);
     const __m512i n = _mm512_sub_epi64(_mm512_castpd_si512(shifted), _mm512_castpd_si512(shifter));
     // 2^k as a double: k + 1023 = floor((n + 1023 128) / 128), n + 1023 128 > 0.
-    const __m512i biased_k = _mm512_maskz_srli_epi64(kAllLanes8, _mm512_add_epi64(n, _mm512_set1_epi64(1023 * 128)), 7);
+    const __m512i biased_k =
+        _mm512_maskz_srli_epi64(kAllLanes8, _mm512_add_epi64(n, _mm512_set1_epi64(1023 * 128)), 7);
     two_to_k = _mm512_castsi512_pd(_mm512_maskz_slli_epi64(kAllLanes8, biased_k, 52));
 
     // r = a + b; x - n L0, n M1 and a are exact, fused or not.
@@ -113,18 +120,19 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE void exp_fast_step8(__m512d x, cons
     const __m512d a = _mm512_fnmadd_pd(n_real, _mm512_set1_pd(kLn2Over128Fast[1]), r0);
     const __m512d b = _mm512_mul_pd(n_real, _mm512_set1_pd(-kLn2Over128Fast[2]));
 
-    // e^r = 1 + a + p + q_b, as in the scalar fast step.
+    // e^r = 1 + a_h + (a - a_h) + q, q = p + q_b as in the scalar fast step,
+    // but the polynomial in Estrin's form: (1/2 + a/6) + a^2 (1/24 + a/120 +
+    // a^2/720).
     const __m512d a2 = _mm512_mul_pd(a, a);
-    __m512d poly = _mm512_fmadd_pd(a, _mm512_set1_pd(1.0 / 720), _mm512_set1_pd(1.0 / 120));
-    poly = _mm512_fmadd_pd(a, poly, _mm512_set1_pd(1.0 / 24));
-    poly = _mm512_fmadd_pd(a, poly, _mm512_set1_pd(1.0 / 6));
-    poly = _mm512_fmadd_pd(a, poly, _mm512_set1_pd(0.5));
+    const __m512d low = _mm512_fmadd_pd(a, _mm512_set1_pd(1.0 / 6), _mm512_set1_pd(0.5));
+    const __m512d high = _mm512_fmadd_pd(a, _mm512_set1_pd(1.0 / 120), _mm512_set1_pd(1.0 / 24));
+    const __m512d poly = _mm512_fmadd_pd(a2, _mm512_fmadd_pd(a2, _mm512_set1_pd(1.0 / 720), high), low);
     const __m512d p = _mm512_mul_pd(a2, poly);
     const __m512d b_term = _mm512_fmadd_pd(b, _mm512_fmadd_pd(_mm512_set1_pd(0.5), a2, a), b);
     const __m512d q = _mm512_add_pd(p, b_term);
     const __m512d c34 = _mm512_set1_pd(0x1.8p18);
     const __m512d a_h = _mm512_sub_pd(_mm512_add_pd(a, c34), c34);
-    const __m512d u = _mm512_add_pd(_mm512_sub_pd(a, a_h), q);
+    const __m512d a_l = _mm512_sub_pd(a, a_h);  // exact, below 2^-35
 
     // 2^(j/128) = th + tm from j1 = bits 3 .. 6 of n and j2 = bits 0 .. 2
     // (the permutes read no other bits of their indices).
@@ -136,17 +144,17 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE void exp_fast_step8(__m512d x, cons
     const __m512d th = _mm512_mul_pd(th1, th2);  // exact
     const __m512d tm = _mm512_fmadd_pd(tm1, _mm512_add_pd(th2, tm2), _mm512_mul_pd(th1, tm2));
 
-    // (th + tm)(1 + a_h + u): th a_h = th_a + th_a_err exactly; the small
-    // terms are summed first, th u last.
-    const __m512d th_a = _mm512_mul_pd(th, a_h);
-    const __m512d th_a_err = _mm512_fmsub_pd(th, a_h, th_a);
-    const __m512d h = _mm512_add_pd(th, th_a);
-    const __m512d h_err = _mm512_sub_pd(th_a, _mm512_sub_pd(h, th));
-    __m512d tail = _mm512_fmadd_pd(tm, _mm512_add_pd(a_h, u), tm);
-    tail = _mm512_add_pd(tail, _mm512_add_pd(h_err, th_a_err));
-    tail = _mm512_fmadd_pd(th, u, tail);
-    hi = _mm512_add_pd(h, tail);
-    lo = _mm512_sub_pd(tail, _mm512_sub_pd(hi, h));
+    // (th + tm)(1 + a_h + a_l + q): head = th + th a_h rounded, and its error
+    // th + th a_h - head = th a_h + (th - head), where th - head is exact
+    // (head is within 2^-8.5 of th, relatively); that error's own rounding is
+    // below 2^-105 head. The small terms are summed first, while q is still
+    // being formed, and the terms in q last.
+    head = _mm512_fmadd_pd(th, a_h, th);
+    const __m512d head_err = _mm512_fmadd_pd(th, a_h, _mm512_sub_pd(th, head));
+    __m512d sum = _mm512_add_pd(_mm512_fmadd_pd(tm, a, tm), head_err);
+    sum = _mm512_fmadd_pd(th, a_l, sum);
+    sum = _mm512_fmadd_pd(tm, q, sum);
+    tail = _mm512_fmadd_pd(th, q, sum);
 }
 
 }  // namespace exp_detail
@@ -159,13 +167,17 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE __m512d exp_correctly_rounded8(__m5
     const __m512d magnitude = _mm512_abs_pd(x);
     const __mmask8 in_range = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(707.0), _CMP_LE_OQ);
 
-    __m512d hi, lo, two_to_k;
-    exp_fast_step8(x, exp2_factors8(), hi, lo, two_to_k);
+    __m512d head, tail, two_to_k;
+    exp_fast_step8(x, exp2_factors8(), head, tail, two_to_k);
 
-    // The rounding test; for |x| <= 707 the result is normal.
-    const __m512d delta = _mm512_mul_pd(hi, _mm512_set1_pd(0x1p-66));
-    const __m512d upper = _mm512_add_pd(hi, _mm512_add_pd(lo, delta));
-    const __m512d lower = _mm512_add_pd(hi, _mm512_sub_pd(lo, delta));
+    // The rounding test, on the pair as it comes: head + tail moved by
+    // +-delta brackets the exact value also after tail +- delta is rounded
+    // (by at most 2^-70.8 head), and rounding is monotonic. delta = 2^-65,
+    // at least 2^-66 head since head < 2.01, needs no product. For
+    // |x| <= 707 the result is normal.
+    const __m512d delta = _mm512_set1_pd(0x1p-65);
+    const __m512d upper = _mm512_add_pd(head, _mm512_add_pd(tail, delta));
+    const __m512d lower = _mm512_add_pd(head, _mm512_sub_pd(tail, delta));
     const __mmask8 decided = _mm512_mask_cmp_pd_mask(in_range, upper, lower, _CMP_EQ_OQ);
     __m512d result = _mm512_mul_pd(upper, two_to_k);
 
