@@ -10,6 +10,7 @@
 
 #include "compute_displacement_field.h"
 #include "compute_displacement_field_paths.h"
+#include "cpu_features.h"
 #include "plain_compute_displacement_field.h"
 
 namespace {
@@ -73,8 +74,15 @@ int register_displacement_benchmarks() {
     for (const std::string name : {"D1", "D2"}) {
         benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), run_kernel, name, &compute_displacement_field);
 #if STACKWARP_X86
-        benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), run_kernel, name,
-                                     &stackwarp::displacement::compute_displacement_field_avx2);
+        // Each path that the CPU has, beside the dispatched one.
+        if (stackwarp::cpu_has_avx512()) {
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx512").c_str(), run_kernel, name,
+                                         &stackwarp::displacement::compute_displacement_field_avx512);
+        }
+        if (stackwarp::cpu_has_avx2_fma()) {
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), run_kernel, name,
+                                         &stackwarp::displacement::compute_displacement_field_avx2);
+        }
 #endif
         benchmark::RegisterBenchmark((name + "/stackwarp_scalar").c_str(), run_kernel, name,
                                      &stackwarp::displacement::compute_displacement_field_scalar);

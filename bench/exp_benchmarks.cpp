@@ -1,7 +1,8 @@
-// The correctly rounded exponential, eight lanes, four lanes and scalar, against the C
-// library's exp (glibc picks its FMA variant where the CPU has one), on an
-// array of arguments that stays in the cache. Every benchmark reports
-// ns_per_value: nanoseconds per exponential.
+// The correctly rounded exponential, in the vector form of the dispatched
+// path (eight lanes with AVX-512, four with AVX2), in four lanes and scalar,
+// against the C library's exp (glibc picks its FMA variant where the CPU has
+// one), on an array of arguments that stays in the cache. Every benchmark
+// reports ns_per_value: nanoseconds per exponential.
 //   E1: uniform over [-60, 0], the exponents of driftmap's weights for
 //       features in [0, 1) and sigma -0.05;
 //   E2: uniform over [-700, 700].
@@ -109,7 +110,13 @@ int register_exp_benchmarks() {
     for (const std::string name : {"E1", "E2"}) {
 #if STACKWARP_X86
         benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), dispatched_exp, name);
-        benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), avx2_exp, name);
+        // Each vector form that the CPU has, beside the dispatched one.
+        if (stackwarp::cpu_has_avx512()) {
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx512").c_str(), avx512_exp, name);
+        }
+        if (stackwarp::cpu_has_avx2_fma()) {
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), avx2_exp, name);
+        }
 #endif
         benchmark::RegisterBenchmark((name + "/stackwarp_scalar").c_str(), scalar_exp, name);
         benchmark::RegisterBenchmark((name + "/glibc").c_str(), library_exp, name);

@@ -23,10 +23,10 @@ WORKLOADS = {
     "B2": ("256x256x64, smooth warp", {"plain": 5.0, "opencv_4ch": 2.0, "floor": 2.0}),
     "B3": ("1024x1024, random points", {"plain": 3.5, "opencv": 1.5, "floor": 2.5}),
     "B4": ("2048x2048x16, smooth warp", {"plain": 5.0, "floor": 2.0}),
-    "D1": ("1024x1024x3, sigma -0.05", {"plain": 5.0}),
-    "D2": ("4096x4096x3, sigma -0.05", {"plain": 5.0}),
-    "E1": ("exp over [-60, 0]", {"glibc": 2.0}),
-    "E2": ("exp over [-700, 700]", {"glibc": 2.0}),
+    "D1": ("1024x1024x3, sigma -0.05", {"plain": 6.0}),
+    "D2": ("4096x4096x3, sigma -0.05", {"plain": 6.0}),
+    "E1": ("exp over [-60, 0]", {"glibc": 4.0}),
+    "E2": ("exp over [-700, 700]", {"glibc": 4.0}),
 }
 # stackwarp's rows: the benchmark's name after the workload, and the path.
 PATHS = [("stackwarp", None), ("stackwarp_avx512", "AVX-512"), ("stackwarp_avx2", "AVX2"),
