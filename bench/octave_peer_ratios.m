@@ -83,7 +83,7 @@ function run_workloads ()
   [t_oct, t_mex] = paired_times (@() drift_both (@driftmap, F), @() drift_both (@driftmap_via_mex, F), 10);
   [mb_oct, mb_mex] = deal (NaN);
   t_peer = median_time (@() vectorised_drift (F, -0.05), 5);
-  report ("D1", t_oct, t_mex, mb_oct, mb_mex, "vectorised Octave", t_peer, 20);
+  report ("D1", t_oct, t_mex, mb_oct, mb_mex, "vectorised Octave", t_peer, 35);
   [dc, dr] = driftmap (F, 1024, 1024, 0, -0.05);
   [pc, pr] = vectorised_drift (F, -0.05);
   inner = 6:1019;
@@ -91,7 +91,7 @@ function run_workloads ()
   if (d > 1e-12)
     printf ("  D1: driftmap and the Octave formulation disagree (max difference %g)\n", d);
   endif
-  printf ("\npeer / .oct: the Octave peer's time over the .oct's; goals: B1 40x, B2 12x, R 20x imremap, D1 20x;\n");
+  printf ("\npeer / .oct: the Octave peer's time over the .oct's; goals: B1 40x, B2 12x, R 20x imremap, D1 35x;\n");
   printf (".oct vs .mex: goal 1.8x for B2 and R\n");
 endfunction
 
