@@ -1,0 +1,63 @@
+## status = parallel_check (plugin_dir, examples_dir)
+##
+## The examples that spread frame files over processes, with the plug-ins
+## built in PLUGIN_DIR: stackwarp_frames_parcellfun on three local workers
+## and stackwarp_frames_parfor (a plain loop in Octave) must write, for every
+## file, the same bits as stackwarp_frames in this process; every frame must
+## have been changed by its smoothing; and a file that cannot be read must end
+## the run with an error that names it. Returns 0 when all is well, 1
+## otherwise, and 77 (skipped) without the parallel package.
+function status = parallel_check (plugin_dir, examples_dir)
+  status = 1;
+  if (isempty (pkg ("list", "parallel")))
+    printf ("SKIPPED: the parallel package is not installed (Debian: apt-get install octave-parallel)\n");
+    status = 77;
+    return;
+  endif
+  pkg load parallel;
+  addpath (plugin_dir, examples_dir);
+  folder = tempname ();
+  mkdir (folder);
+  unwind_protect
+    [in_files, reference] = write_test_frames (folder);
+    bad = 0;
+    for i = 1:numel (in_files)
+      before = load (in_files{i});
+      after = load (reference{i});
+      if (isequal (before.frame, after.result))
+        printf ("%s is unchanged by its smoothing\n", in_files{i});
+        bad += 1;
+      endif
+    endfor
+
+    mkdir (fullfile (folder, "parcellfun"));
+    out_files = strrep (in_files, [filesep "frames" filesep], [filesep "parcellfun" filesep]);
+    seconds = stackwarp_frames_parcellfun (3, in_files, out_files);
+    if (! (isequal (size (seconds), size (in_files)) && all (seconds > 0)))
+      printf ("parcellfun: the times per file are %s\n", mat2str (seconds));
+      bad += 1;
+    endif
+    bad += same_results (reference, out_files, "parcellfun on 3 workers");
+
+    mkdir (fullfile (folder, "parfor"));
+    out_files = strrep (in_files, [filesep "frames" filesep], [filesep "parfor" filesep]);
+    stackwarp_frames_parfor (in_files, out_files);
+    bad += same_results (reference, out_files, "parfor");
+
+    missing = fullfile (folder, "no such frame.mat");
+    try
+      stackwarp_frames_parcellfun (2, [in_files(1) {missing}], {tempname(), tempname()});
+      printf ("parcellfun on a missing file raised no error\n");
+      bad += 1;
+    catch err
+      if (isempty (strfind (err.message, "no such frame.mat")))
+        printf ("parcellfun on a missing file: the error does not name it: %s\n", err.message);
+        bad += 1;
+      endif
+    end_try_catch
+    status = double (bad > 0);
+  unwind_protect_cleanup
+    confirm_recursive_rmdir (false, "local");
+    rmdir (folder, "s");
+  end_unwind_protect
+endfunction
