@@ -95,7 +95,8 @@ demo: all
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
 # repetitions, then a table of ratios; then the plug-ins in Octave against
-# Octave's own functions.
+# Octave's own functions; then 32 frame files on 1, 2, 4 and 8 local worker
+# processes against one process.
 BENCH_DIR = build/bench
 BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
                --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
@@ -108,6 +109,7 @@ bench:
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
 	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:
 	rm -rf build

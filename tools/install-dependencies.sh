@@ -3,7 +3,8 @@
 #   build  the plug-ins and the Octave package (`make`, `make package`)
 #   demo   the demo (`make demo`): what building needs
 #   test   every test (`make test`): what building needs and the test toolchain
-#   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV
+#   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV,
+#          Octave's image and parallel packages
 # As root it installs Debian's packages with apt-get; otherwise it says which
 # ones to install. Usage: tools/install-dependencies.sh [build|demo|test|bench]
 set -eu
@@ -47,6 +48,11 @@ probe() {  # sets missing to what the purpose still needs
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
             need valgrind valgrind
+            # The examples that spread work over processes and machines:
+            # Octave's parallel package, and ip to bring up the loopback of
+            # the cluster test's own network namespace.
+            need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
+            need iproute2 ip
             # Other CPUs and platforms: qemu's user-mode emulators (a CPU
             # without AVX2, ARM64), the ARM64 and MinGW-w64 cross compilers,
             # GoogleTest's sources for the cross builds, and Wine.
@@ -69,6 +75,8 @@ probe() {  # sets missing to what the purpose still needs
             need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
             # The Octave script times imremap, from the image package.
             need octave-image "/usr/share/octave/packages/image-*/imremap.m"
+            # The Octave script times frame files on local worker processes.
+            need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
             ;;
     esac
 }
