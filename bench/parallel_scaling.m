@@ -42,7 +42,10 @@ function parallel_scaling (plugin_dir, workers, runs)
       stackwarp_frames (in_files, reference, [], steps);
       seconds(run, 1) = toc (t);
       for j = 1:numel (workers)
-        delete (fullfile (work_dir, "result*.mat"));
+        done = out_files(cellfun (@isfile, out_files));
+        if (! isempty (done))
+          delete (done{:});
+        endif
         t = tic ();
         stackwarp_frames_parcellfun (workers(j), in_files, out_files, [], steps);
         seconds(run, 1 + j) = toc (t);
