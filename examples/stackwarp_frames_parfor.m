@@ -3,12 +3,13 @@
 %
 % stackwarp_frames over the workers of MATLAB's Parallel Computing Toolbox:
 % each iteration of the parfor loop reads one frame file, smooths it and
-% writes its result on whichever worker runs it. The workers must find the
-% plug-ins and stackwarp_frames: a pool of the local profile starts in this
-% folder with this path, for other pools add the files, e.g.
-%   pool = parpool ();
+% writes its result on whichever worker runs it, so only file names travel.
+% The workers must find the MEX files and stackwarp_frames: a pool on this
+% machine takes this session's path when it starts (parpool's
+% AutoAddClientPath); for other pools attach the files, e.g.
+%   pool = parpool ('MyCluster', 32);
 %   addAttachedFiles (pool, {which('bilistack'), which('driftmap'), which('stackwarp_frames')});
-% or run addpath on every worker with parfevalOnAll (pool, @addpath, 0, folder).
+% or, with a folder every worker reads, parfevalOnAll (pool, @addpath, 0, folder).
 % Without a pool (and in Octave, which runs parfor as a plain for loop) the
 % files are done one after another in this process. The results are the same
 % bits either way.
