@@ -38,12 +38,7 @@ function seconds = stackwarp_frames_cluster (connections, in_files, out_files, s
     folders = unique (cellfun (@(name) fileparts (which (name)), {"bilistack", "driftmap", "stackwarp_frames"},
                                "UniformOutput", false));
   endif
-  in_files = cellstr (in_files);
-  out_files = cellstr (out_files);
-  if (numel (in_files) != numel (out_files))
-    error ("stackwarp_frames_cluster: %d input files but %d output files", numel (in_files),
-           numel (out_files));
-  endif
+  [in_files, out_files] = frame_file_lists (in_files, out_files, "stackwarp_frames_cluster");
   folders = cellstr (folders);
   ## The servers' processes for this client fork their workers after this.
   reval (sprintf ("addpath (%s);", strjoin (cellfun (@(f) ["'" strrep(f, "'", "''") "'"], folders,

@@ -17,18 +17,14 @@ function seconds = stackwarp_frames_parcellfun (nproc, in_files, out_files, sigm
   if (nargin < 3)
     print_usage ();
   endif
+  ## stackwarp_frames takes [] for its defaults.
   if (nargin < 4)
     sigma = [];
   endif
   if (nargin < 5)
     steps = [];
   endif
-  in_files = cellstr (in_files);
-  out_files = cellstr (out_files);
-  if (numel (in_files) != numel (out_files))
-    error ("stackwarp_frames_parcellfun: %d input files but %d output files", numel (in_files),
-           numel (out_files));
-  endif
+  [in_files, out_files] = frame_file_lists (in_files, out_files, "stackwarp_frames_parcellfun");
   ## One file per job, handed to whichever worker is free. A file's error
   ## comes back as text, to be raised here with the file's name.
   [seconds, failures] = parcellfun (nproc, @(in, out) stackwarp_frames (in, out, sigma, steps),

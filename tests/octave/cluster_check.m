@@ -34,16 +34,9 @@ function status = cluster_check (scratch, server_uid)
     endfor
 
     missing = fullfile (scratch, "frames", "no such frame.mat");
-    try
-      stackwarp_frames_cluster (connections, {missing}, {fullfile(scratch, "results", "never.mat")}, [], [], {lib});
-      printf ("the cluster raised no error for a missing file\n");
-      bad += 1;
-    catch err
-      if (isempty (strfind (err.message, "no such frame.mat")))
-        printf ("the cluster's error for a missing file does not name it: %s\n", err.message);
-        bad += 1;
-      endif
-    end_try_catch
+    never = fullfile (scratch, "results", "never.mat");
+    bad += raises_naming (@() stackwarp_frames_cluster (connections, {missing}, {never}, [], [], {lib}),
+                          "no such frame.mat", "the cluster on a missing file");
     status = double (bad > 0);
   unwind_protect_cleanup
     sclose (connections);

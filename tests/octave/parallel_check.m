@@ -60,16 +60,8 @@ function status = parallel_check (plugin_dir, examples_dir)
     endif
 
     missing = fullfile (folder, "no such frame.mat");
-    try
-      stackwarp_frames_parcellfun (2, [in_files(1) {missing}], {tempname(), tempname()});
-      printf ("parcellfun on a missing file raised no error\n");
-      bad += 1;
-    catch err
-      if (isempty (strfind (err.message, "no such frame.mat")))
-        printf ("parcellfun on a missing file: the error does not name it: %s\n", err.message);
-        bad += 1;
-      endif
-    end_try_catch
+    bad += raises_naming (@() stackwarp_frames_parcellfun (2, [in_files(1) {missing}], {tempname(), tempname()}),
+                          "no such frame.mat", "parcellfun on a missing file");
     status = double (bad > 0);
   unwind_protect_cleanup
     confirm_recursive_rmdir (false, "local");
