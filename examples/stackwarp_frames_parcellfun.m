@@ -13,21 +13,16 @@
 ##   pkg load parallel
 ##   in = glob ("frames/*.mat");  out = strrep (in, "frames/", "smoothed/");
 ##   stackwarp_frames_parcellfun (nproc (), in, out);
-function seconds = stackwarp_frames_parcellfun (nproc, in_files, out_files, sigma, steps)
-  if (nargin < 3)
+function seconds = stackwarp_frames_parcellfun (nproc, in_files, out_files, varargin)
+  if (nargin < 3 || nargin > 5)
     print_usage ();
   endif
-  ## stackwarp_frames takes [] for its defaults.
-  if (nargin < 4)
-    sigma = [];
-  endif
-  if (nargin < 5)
-    steps = [];
-  endif
   [in_files, out_files] = frame_file_lists (in_files, out_files, "stackwarp_frames_parcellfun");
+  ## SIGMA and STEPS, as given, for stackwarp_frames.
+  settings = varargin;
   ## One file per job, handed to whichever worker is free. A file's error
   ## comes back as text, to be raised here with the file's name.
-  [seconds, failures] = parcellfun (nproc, @(in, out) stackwarp_frames (in, out, sigma, steps),
+  [seconds, failures] = parcellfun (nproc, @(in, out) stackwarp_frames (in, out, settings{:}),
                                     in_files, out_files, "UniformOutput", false);
   seconds = stackwarp_frames_failures (seconds, failures, in_files, "stackwarp_frames_parcellfun");
 endfunction
