@@ -25,10 +25,14 @@ if [ "${1:-}" = "--inside" ]; then
     # the server, run the client, stop the server.
     shift
     octave=$1 server=$2 scratch=$3 host=$4 server_uid=$5 server_gid=$6 source_dir=$7
-    ip link set lo up && hostname "$host" || { echo "cannot set up the namespaces' loopback and host name"; exit 1; }
+    if ! { ip link set lo up && hostname "$host"; }; then
+        echo "cannot set up the namespaces' loopback and host name"
+        exit 1
+    fi
     pidfile=/tmp/.octave-$host.pid
+    # shellcheck disable=SC2317 # run by the trap
     stop_server() {
-        [ -r "$pidfile" ] && kill -TERM "$(cat "$pidfile")" 2>/dev/null
+        pid=$(cat "$pidfile" 2>/dev/null) && kill -TERM "$pid" 2>/dev/null
         for _ in $(seq 50); do [ -e "$pidfile" ] || break; sleep 0.1; done
     }
     trap stop_server EXIT
@@ -86,8 +90,10 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$scratch"
 mkdir "$scratch/lib" "$scratch/results" "$scratch/home"
-cp "$plugin_dir"/*.m "$plugin_dir"/*.oct "$plugin_dir"/*.mex "$scratch/lib/" 2>/dev/null
-cp -r "$source_dir"/examples/* "$scratch/lib/"
+for file in "$plugin_dir"/*; do
+    [ -f "$file" ] && { cp "$file" "$scratch/lib/" || exit 1; }
+done
+cp -r "$source_dir"/examples/* "$scratch/lib/" || exit 1
 chmod -R a+rX "$scratch/lib"
 chown "$server_uid:$server_gid" "$scratch/results" "$scratch/home"
 
