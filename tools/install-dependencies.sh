@@ -3,16 +3,18 @@
 #   build  the plug-ins and the Octave package (`make`, `make package`)
 #   demo   the demo (`make demo`): what building needs
 #   test   every test (`make test`): what building needs and the test toolchain
+#   dist   the archive for MATLAB (`make dist`): what the tests need, as it is
+#          built against their stand-in MATLAB, and zip
 #   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV,
 #          Octave's image and parallel packages
 # As root it installs Debian's packages with apt-get; otherwise it says which
-# ones to install. Usage: tools/install-dependencies.sh [build|demo|test|bench]
+# ones to install. Usage: tools/install-dependencies.sh [build|demo|test|dist|bench]
 set -eu
 
 purpose=${1:-build}
 case "$purpose" in
-    build | demo | test | bench) ;;
-    *) echo "Unknown purpose '$purpose': use build, demo, test or bench" >&2; exit 2 ;;
+    build | demo | test | dist | bench) ;;
+    *) echo "Unknown purpose '$purpose': use build, demo, test, dist or bench" >&2; exit 2 ;;
 esac
 
 need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, which may hold a * pattern
@@ -43,7 +45,10 @@ probe() {  # sets missing to what the purpose still needs
             # GraphicsMagick, through which imread and imwrite read and
             # write PNG files.
             ;;
-        test)
+        test | dist)
+            # The archive for MATLAB is zipped, and its tests unzip it.
+            need zip zip
+            need unzip unzip
             need libgtest-dev /usr/include/gtest/gtest.h
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
