@@ -24,7 +24,9 @@ add_custom_target(matlab_archive
 add_dependencies(matlab_archive stackwarp_stand_in_mx stackwarp_stand_in_mex)
 
 add_test(NAME archive.make COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target matlab_archive)
-set_tests_properties(archive.make PROPERTIES FIXTURES_SETUP stackwarp_matlab_archive LABELS platforms TIMEOUT 900)
+# One build of this tree at a time: the package's test builds in it too.
+set_tests_properties(archive.make PROPERTIES FIXTURES_SETUP stackwarp_matlab_archive RESOURCE_LOCK stackwarp_build_tree
+                                             LABELS platforms TIMEOUT 900)
 
 set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/matlab-archive-unpacked)
 add_test(NAME archive.contents
