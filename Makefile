@@ -28,9 +28,10 @@ OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
 # CMake's builds run a make of their own with JOBS jobs: this make's flags and
 # job slots are not theirs. That make, under this one, would name every
-# folder it enters.
+# folder it enters; a variable of every target (%) tells it not to, as make
+# empties a GNUMAKEFLAGS set for the whole file.
 unexport MAKEFLAGS
-export GNUMAKEFLAGS = --no-print-directory
+%: export GNUMAKEFLAGS = --no-print-directory
 
 .PHONY: all test test-release test-scalar test-sanitize test-fuzz test-platforms demo package dist bench clean
 
