@@ -37,8 +37,7 @@ plugins = {'bilistack', 'driftmap'};
 for i = 1:numel(plugins)
   name = plugins{i};
   sources = [sources_in(fullfile(root, name)), sources_in(fullfile(root, 'common'))];
-  say(in_octave, sprintf('stackwarp_build: compiling %s (%d of %d: %d C++ sources) with %s...', ...
-                         name, i, numel(plugins), numel(sources), host));
+  say(in_octave, sprintf('stackwarp_build: compiling %s (%d of %d) with %s...', name, i, numel(plugins), host));
   if in_octave
     build_in_octave(root, name, [includes, sources], folder);
   else
