@@ -5,6 +5,8 @@
 #   make           the plug-ins for Octave, in build/release/oct and build/release/mex
 #                  (preset release)
 #   make package   the Octave package build/release/stackwarp-<version>.tar.gz
+#   make dist      the archive for MATLAB, with both plug-ins built for Linux and
+#                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS= and SIGMA= for other settings of its smoothing
 #   make test      every test: the presets release-tests, scalar, avx2, sanitize
@@ -25,10 +27,13 @@ DEMO_DIR = build/demo
 OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
 # CMake's builds run a make of their own with JOBS jobs: this make's flags and
-# job slots are not theirs.
+# job slots are not theirs. That make, under this one, would name every
+# folder it enters; a variable of every target (%) tells it not to, as make
+# empties a GNUMAKEFLAGS set for the whole file.
 unexport MAKEFLAGS
+%: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms demo package bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -39,6 +44,14 @@ all:
 # tree is configured and built once, never by two recipes at a time.
 package: all
 	cmake --build --preset release --target octave_package
+
+# The archive is built against the stand-in MATLAB installation of the
+# platform tests (tests/platforms), in their build tree; `make test` checks
+# it there.
+dist:
+	@$(DEPENDENCIES) dist
+	cmake --preset release-tests
+	cmake --build --preset release-tests -j $(JOBS) --target matlab_archive
 
 # Configures, builds and tests preset $(1).
 define test_preset
@@ -88,8 +101,6 @@ test-platforms:
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
 
-# The build's own make, under this one, would name every folder it enters.
-demo: export GNUMAKEFLAGS = --no-print-directory
 demo: all
 	@$(DEPENDENCIES) demo
 	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' STACKWARP_DEMO_STEPS='$(STEPS)' \
@@ -100,7 +111,8 @@ demo: all
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
 # repetitions, then a table of ratios; then the plug-ins in Octave against
-# Octave's own functions.
+# Octave's own functions; then 32 frame files on 1, 2, 4 and 8 local worker
+# processes against one process.
 BENCH_DIR = build/bench
 BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
                --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
@@ -113,6 +125,7 @@ bench:
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
 	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:
 	rm -rf build

@@ -27,11 +27,17 @@ if ~exist(folder, 'dir')
 end
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if in_octave
+  host = 'Octave''s mex (mkoctfile --mex)';
+else
+  host = 'MATLAB''s mex';
+end
 includes = {['-I' fullfile(root, 'host')], ['-I' fullfile(root, 'common')]};
 plugins = {'bilistack', 'driftmap'};
 for i = 1:numel(plugins)
   name = plugins{i};
   sources = [sources_in(fullfile(root, name)), sources_in(fullfile(root, 'common'))];
+  say(in_octave, sprintf('stackwarp_build: compiling %s (%d of %d) with %s...', name, i, numel(plugins), host));
   if in_octave
     build_in_octave(root, name, [includes, sources], folder);
   else
@@ -40,7 +46,16 @@ for i = 1:numel(plugins)
   copyfile(fullfile(root, name, [name '.m']), folder);
 end
 fprintf('stackwarp: bilistack and driftmap are in %s\n', folder);
-fprintf('Use them after: addpath(''%s'')\n', folder);
+fprintf('Use them after: addpath(''%s''), and check them with: stackwarp_selftest\n', folder);
+end
+
+function say(in_octave, line)
+% One line of progress, shown at once: Octave holds its output back
+% otherwise, until the compiler has finished.
+fprintf('%s\n', line);
+if in_octave
+  fflush(stdout);
+end
 end
 
 function paths = sources_in(folder)

@@ -3,15 +3,18 @@
 #   build  the plug-ins and the Octave package (`make`, `make package`)
 #   demo   the demo (`make demo`): what building needs
 #   test   every test (`make test`): what building needs and the test toolchain
-#   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV
+#   dist   the archive for MATLAB (`make dist`): what the tests need, as it is
+#          built against their stand-in MATLAB, and zip
+#   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV,
+#          Octave's image and parallel packages
 # As root it installs Debian's packages with apt-get; otherwise it says which
-# ones to install. Usage: tools/install-dependencies.sh [build|demo|test|bench]
+# ones to install. Usage: tools/install-dependencies.sh [build|demo|test|dist|bench]
 set -eu
 
 purpose=${1:-build}
 case "$purpose" in
-    build | demo | test | bench) ;;
-    *) echo "Unknown purpose '$purpose': use build, demo, test or bench" >&2; exit 2 ;;
+    build | demo | test | dist | bench) ;;
+    *) echo "Unknown purpose '$purpose': use build, demo, test, dist or bench" >&2; exit 2 ;;
 esac
 
 need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, which may hold a * pattern
@@ -42,11 +45,19 @@ probe() {  # sets missing to what the purpose still needs
             # GraphicsMagick, through which imread and imwrite read and
             # write PNG files.
             ;;
-        test)
+        test | dist)
+            # The archive for MATLAB is zipped, and its tests unzip it.
+            need zip zip
+            need unzip unzip
             need libgtest-dev /usr/include/gtest/gtest.h
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
             need valgrind valgrind
+            # The examples that spread work over processes and machines:
+            # Octave's parallel package, and ip to bring up the loopback of
+            # the cluster test's own network namespace.
+            need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
+            need iproute2 ip
             # Other CPUs and platforms: qemu's user-mode emulators (a CPU
             # without AVX2, ARM64), the ARM64 and MinGW-w64 cross compilers,
             # GoogleTest's sources for the cross builds, and Wine.
@@ -69,6 +80,8 @@ probe() {  # sets missing to what the purpose still needs
             need libopencv-dev /usr/include/opencv4/opencv2/imgproc.hpp
             # The Octave script times imremap, from the image package.
             need octave-image "/usr/share/octave/packages/image-*/imremap.m"
+            # The Octave script times frame files on local worker processes.
+            need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
             ;;
     esac
 }

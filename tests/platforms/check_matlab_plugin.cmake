@@ -1,11 +1,12 @@
-# Checks what a MEX file built for MATLAB on Linux exports and imports, and
-# prints the newest glibc symbol version it needs.
+# Checks what a MEX file built for MATLAB on Linux exports and imports.
 #
 # It must export mexFunction and the API-version function and nothing else;
-# every symbol it imports must be a host operation of host/mex_host.h or come
-# from the C library (a GLIBC_ version); and it may need no library but the
-# host's libmx and libmex and the C library's own: MATLAB brings its own C++
-# runtime, so the plug-in carries ours inside.
+# every symbol it imports must be a host operation of host/mex_host.h (the
+# toolchain's start files add a few weak references, which may stay
+# unresolved); and it may need no library but the host's libmx and libmex.
+# It takes nothing from the C library, not even a versioned glibc symbol
+# of the oldest version, so it loads whatever glibc the machine has; and
+# MATLAB brings its own C++ runtime, so the plug-in carries ours inside.
 #
 # cmake -DPLUGIN=file.mexa64 -DHOST_HEADER=host/mex_host.h -DREADELF=readelf -P check_matlab_plugin.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -16,15 +17,8 @@ foreach(required PLUGIN HOST_HEADER READELF)
 endforeach()
 get_filename_component(plugin_name ${PLUGIN} NAME)
 
-# The host operations: every mx or mex function that the header declares.
-file(READ ${HOST_HEADER} header)
-string(REGEX MATCHALL "[ *](mex|mx)[A-Za-z0-9_]+\\(" declared "${header}")
-set(host_operations)
-foreach(declaration IN LISTS declared)
-  string(REGEX REPLACE "^[ *]|\\($" "" operation "${declaration}")
-  list(APPEND host_operations ${operation})
-endforeach()
-list(REMOVE_ITEM host_operations mexFunction)
+include(${CMAKE_CURRENT_LIST_DIR}/host_operations.cmake)
+stackwarp_host_operations(${HOST_HEADER} host_operations)
 
 execute_process(COMMAND ${READELF} -W --dyn-syms ${PLUGIN} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -37,7 +31,7 @@ endif()
 
 set(failures)
 set(exported)
-set(newest_glibc "")
+set(imported)
 # Weak references that may stay unresolved: the toolchain's start files make
 # them, and the static C++ runtime's vtables refer to its pure-virtual handler
 # (no call of ours reaches it).
@@ -53,24 +47,21 @@ foreach(line IN LISTS lines)
   set(section ${CMAKE_MATCH_4})
   set(name ${CMAKE_MATCH_5})
   string(REGEX REPLACE " \\([0-9]+\\)$" "" name "${name}")
-  string(REGEX MATCH "@+(.*)$" version "${name}")
-  set(version ${CMAKE_MATCH_1})
+  # The version node after "@" or "@@", empty for an unversioned symbol.
+  string(REGEX MATCH "@+.*$" version "${name}")
+  string(REGEX REPLACE "^@+" "" version "${version}")
   string(REGEX REPLACE "@.*$" "" bare "${name}")
   if(section STREQUAL "ABS")
     continue()  # the version node of the export map
   elseif(section STREQUAL "UND")
-    if(bare IN_LIST host_operations)
+    if(bare IN_LIST host_operations AND version STREQUAL "")
+      list(APPEND imported ${bare})
+    elseif(bind STREQUAL "WEAK" AND bare IN_LIST weak_start_file_symbols AND version STREQUAL "")
       continue()
-    elseif(version MATCHES "^GLIBC_([0-9.]+)$")
-      set(glibc ${CMAKE_MATCH_1})
-      if(newest_glibc STREQUAL "" OR glibc VERSION_GREATER newest_glibc)
-        set(newest_glibc ${glibc})
-        set(newest_symbol ${bare})
-      endif()
-    elseif(bind STREQUAL "WEAK" AND bare IN_LIST weak_start_file_symbols)
-      continue()
+    elseif(version MATCHES "^GLIBC_")
+      list(APPEND failures "imports ${name}: a versioned glibc symbol, which an older glibc may lack")
     else()
-      list(APPEND failures "imports ${name}, neither a host operation nor the C library's")
+      list(APPEND failures "imports ${name}, which is no host operation")
     endif()
   else()
     list(APPEND exported ${bare})
@@ -87,17 +78,15 @@ set(needed)
 foreach(line IN LISTS needed_lines)
   string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" library "${line}")
   list(APPEND needed ${library})
-  if(NOT library MATCHES "^(libmx\\.so|libmex\\.so|libc\\.so\\.6|libm\\.so\\.6|ld-linux[-a-z0-9_.]*\\.so\\.[0-9])$")
+  if(NOT library MATCHES "^(libmx|libmex)\\.so$")
     list(APPEND failures "needs ${library}")
   endif()
 endforeach()
 
+list(SORT imported)
+message("${plugin_name} exports ${exported}")
 message("${plugin_name} needs ${needed}")
-if(newest_glibc STREQUAL "")
-  message("${plugin_name} needs no versioned glibc symbol")
-else()
-  message("${plugin_name} needs glibc ${newest_glibc} at the newest (GLIBC_${newest_glibc}, for ${newest_symbol})")
-endif()
+message("${plugin_name} imports ${imported}")
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${plugin_name}:\n  ${text}")

@@ -1,10 +1,13 @@
-# Checks what a .mexw64 DLL exports and which DLLs it needs: mexFunction
-# alone, and nothing but the host's libmx and libmex and Windows' own C
-# runtime and system DLLs (the MinGW runtime is linked in).
+# Checks what a .mexw64 DLL exports and imports: it must export mexFunction
+# and the API-version function and nothing else, as a plug-in of MATLAB's
+# own mex does; import from the host's libmx and libmex only the host
+# operations of host/mex_host.h; and need no DLL but those two and
+# Windows' own C runtime and system DLLs (the MinGW runtime is linked in).
 #
-# cmake -DPLUGIN=file.mexw64 -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_windows_plugin.cmake
+# cmake -DPLUGIN=file.mexw64 -DHOST_HEADER=host/mex_host.h -DOBJDUMP=x86_64-w64-mingw32-objdump
+#       -P check_windows_plugin.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required PLUGIN OBJDUMP)
+foreach(required PLUGIN HOST_HEADER OBJDUMP)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "${required} is not set")
   endif()
@@ -27,24 +30,45 @@ foreach(line IN LISTS export_lines)
     list(APPEND exported ${CMAKE_MATCH_1})
   endif()
 endforeach()
-if(NOT exported STREQUAL "mexFunction")
-  list(APPEND failures "exports '${exported}', not mexFunction alone")
+list(SORT exported)
+if(NOT exported STREQUAL "mexFunction;mexfilerequiredapiversion")
+  list(APPEND failures "exports '${exported}', not mexFunction and mexfilerequiredapiversion alone")
 endif()
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${headers}")
+include(${CMAKE_CURRENT_LIST_DIR}/host_operations.cmake)
+stackwarp_host_operations(${HOST_HEADER} host_operations)
+
+# The import tables: a "DLL Name: X" line, then one "vma hint name" line per
+# function taken from X, up to a blank line.
+string(REPLACE "\n" ";" lines "${headers}")
 set(needed)
-foreach(line IN LISTS dll_lines)
-  string(REGEX REPLACE "^DLL Name: *" "" dll "${line}")
-  string(STRIP "${dll}" dll)
-  list(APPEND needed ${dll})
-  string(TOLOWER "${dll}" lower)
-  if(NOT lower MATCHES "^(libmx|libmex|kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
-    list(APPEND failures "needs ${dll}")
+set(dll "")
+set(host_imports)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*DLL Name: *([^ \t]+)")
+    set(dll ${CMAKE_MATCH_1})
+    list(APPEND needed ${dll})
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower MATCHES "^(libmx|libmex|kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+      list(APPEND failures "needs ${dll}")
+    endif()
+  elseif(line MATCHES "^[ \t]*$")
+    set(dll "")
+  elseif(dll AND lower MATCHES "^lib(mx|mex)\\.dll$" AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+    list(APPEND host_imports ${CMAKE_MATCH_1})
+    if(NOT CMAKE_MATCH_1 IN_LIST host_operations)
+      list(APPEND failures "imports ${CMAKE_MATCH_1} from ${dll}, which is no host operation")
+    endif()
   endif()
 endforeach()
+if(NOT host_imports)
+  list(APPEND failures "imports no host operation: the import tables were not read")
+endif()
 
 message("${plugin_name} exports ${exported}")
 message("${plugin_name} needs ${needed}")
+list(SORT host_imports)
+message("${plugin_name} imports from libmx and libmex ${host_imports}")
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${plugin_name}:\n  ${text}")

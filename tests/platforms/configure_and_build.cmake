@@ -1,8 +1,9 @@
 # Configures a build tree from one of the project's presets, with extra cache
-# settings, and builds it: a test's own build of another configuration.
+# settings, and builds it, or only TARGETS: a test's own build of another
+# configuration, or one of the archive's.
 #
 # cmake -DSOURCE_DIR=src -DPRESET=matlab -DBINARY_DIR=dir "-DSETTINGS=-DX=1;-DY=2" [-DJOBS=n]
-#       -P configure_and_build.cmake
+#       ["-DTARGETS=a;b"] -P configure_and_build.cmake
 cmake_minimum_required(VERSION 3.20)
 foreach(required SOURCE_DIR PRESET BINARY_DIR)
   if(NOT DEFINED ${required})
@@ -18,7 +19,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} --preset ${PRESET} -B ${BINARY_DIR} ${S
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Configuring with preset ${PRESET} failed (${result})")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j ${JOBS} RESULT_VARIABLE result)
+set(target_options)
+if(TARGETS)
+  set(target_options --target ${TARGETS})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j ${JOBS} ${target_options} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Building with preset ${PRESET} failed (${result})")
 endif()

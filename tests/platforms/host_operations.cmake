@@ -1,0 +1,14 @@
+# stackwarp_host_operations(HEADER OUT): sets OUT to the host operations
+# that HEADER (host/mex_host.h) declares, every mx and mex function but the
+# plug-in's own mexFunction: what a MEX file may import from the host.
+function(stackwarp_host_operations header out)
+  file(READ ${header} text)
+  string(REGEX MATCHALL "[ *](mex|mx)[A-Za-z0-9_]+\\(" declared "${text}")
+  set(operations)
+  foreach(declaration IN LISTS declared)
+    string(REGEX REPLACE "^[ *]|\\($" "" operation "${declaration}")
+    list(APPEND operations ${operation})
+  endforeach()
+  list(REMOVE_ITEM operations mexFunction)
+  set(${out} ${operations} PARENT_SCOPE)
+endfunction()
