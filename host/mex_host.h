@@ -58,6 +58,10 @@ STACKWARP_NORETURN void mexErrMsgTxt(const char *message);
 bool mxIsDouble(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
+/* Of a numeric class (double, single or an integer), logical, character. */
+bool mxIsNumeric(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+bool mxIsChar(const mxArray *array);
 
 int mxGetNumberOfDimensions_700(const mxArray *array);
 /* One size per dimension, host-owned, readable until the call returns. */
