@@ -5,7 +5,6 @@
 // unwinds it.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -120,13 +119,9 @@ NDArray zero_filled_array(const dim_vector &dims) {
     return NDArray(array);
 }
 
-// Octave's MEX layer words a failed allocation so, with the byte count as a
-// signed size; the native host says the same for the same request.
+// Memory that cannot be had ends the call as in Octave's MEX layer.
 [[noreturn]] void raise_out_of_memory(std::size_t count, std::size_t size) {
-    char message[80];
-    std::snprintf(message, sizeof message, "failed to allocate %lld bytes of memory",
-                  static_cast<long long>(count * size));
-    raise_error(message);
+    octave_host::raise_allocation_failure(call_in_progress().function_name, count, size);
 }
 
 // Only what Octave knows without expanding the value: its class, sparsity,
@@ -207,7 +202,13 @@ double *input_data(const mxArray_tag *input) {
     // is made into an array once, for the rest of the call. The record
     // belongs to the call; the pointer is a cache of what it already holds.
     const octave_value &value = *static_cast<const octave_value *>(input->input);
-    const NDArray &data = call.arrays.emplace_back(value.array_value());
+    const NDArray *made = nullptr;
+    try {
+        made = &call.arrays.emplace_back(value.array_value());
+    } catch (const std::bad_alloc &) {
+        raise_out_of_memory(input->element_count, sizeof(double));
+    }
+    const NDArray &data = *made;
     mxArray_tag *record = const_cast<mxArray_tag *>(input);
     record->real_data = const_cast<double *>(data.data());
     record->real_data_made = true;
