@@ -14,6 +14,8 @@
 #                  the cross builds arm64 (under qemu) and windows (under Wine)
 #   make test-release, test-scalar, test-sanitize, test-fuzz: one of them
 #   make test-platforms: the cross builds alone
+#   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
+#                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
 #   make bench     the benchmarks (not a test), with a table of ratios
 #   make clean     removes build/
 #
@@ -33,7 +35,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-sanitize test-fuzz test-platforms demo package dist bench clean
+.PHONY: all test test-release test-scalar test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -88,6 +90,12 @@ test-sanitize:
 test-fuzz:
 	@$(DEPENDENCIES) test
 	$(call test_preset,fuzz)
+
+# Not a test: hours on a few cores (10^8 executions per target by default).
+FUZZ_RUNS = 100000000
+fuzz-long:
+	@$(DEPENDENCIES) test
+	sh tools/run-long-fuzz.sh $(FUZZ_RUNS) $(JOBS)
 
 # The cross-compiled builds: ARM64 Linux under qemu-aarch64, Windows x86-64
 # (MinGW-w64) under Wine.
