@@ -261,3 +261,7 @@
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
+%!error <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})
