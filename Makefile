@@ -8,7 +8,7 @@
 #   make dist      the archive for MATLAB, with both plug-ins built for Linux and
 #                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
-#                  STEPS= and SIGMA= for other settings of its smoothing
+#                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
 #   make test      every test: the presets release-tests, scalar, sanitize and
 #                  fuzz in turn, each configured, built and run by ctest, then
 #                  the cross builds arm64 (under qemu) and windows (under Wine)
@@ -25,6 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 IMAGE =
 STEPS =
 SIGMA =
+NOISE =
 DEMO_DIR = build/demo
 OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
@@ -107,9 +108,9 @@ test-platforms:
 demo: all
 	@$(DEPENDENCIES) demo
 	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' STACKWARP_DEMO_STEPS='$(STEPS)' \
-	STACKWARP_DEMO_SIGMA='$(SIGMA)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
+	STACKWARP_DEMO_SIGMA='$(SIGMA)' STACKWARP_DEMO_NOISE='$(NOISE)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
 	  stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'), \
-	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'))"
+	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'), getenv ('STACKWARP_DEMO_NOISE'))"
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
