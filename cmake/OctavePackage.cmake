@@ -2,8 +2,9 @@
 # ${CMAKE_BINARY_DIR}/stackwarp-<version>.tar.gz, which `pkg install` builds
 # with mkoctfile and installs. It holds DESCRIPTION, COPYING and INDEX, src/
 # with the sources of every plug-in recorded by stackwarp_add_plugin, the
-# native host, each plug-in's help text made from its help file and a
-# Makefile that builds the native .oct plug-ins, and inst/ with the help files.
+# native host, each plug-in's help file and the help text made from it, and a
+# Makefile that builds the native .oct plug-ins and puts each help file beside
+# its .oct (inst/ is left empty).
 #
 # Included after every plug-in has been added.
 

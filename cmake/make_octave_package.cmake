@@ -43,7 +43,9 @@ foreach(plugin IN LISTS STACKWARP_PLUGINS)
     string(REGEX REPLACE "\\.[^./]+$" ".o" object ${relative})
     string(APPEND objects " ${object}")
   endforeach()
-  file(COPY ${STACKWARP_PLUGIN_${plugin}_HELP} DESTINATION ${stage}/inst)
+  # Under src/, not inst/: the package's Makefile puts it beside the .oct,
+  # and only there (see Makefile.in).
+  file(COPY ${STACKWARP_PLUGIN_${plugin}_HELP} DESTINATION ${stage}/src/help)
   execute_process(COMMAND ${CMAKE_COMMAND} -DHELP=${STACKWARP_PLUGIN_${plugin}_HELP}
                           -DOUTPUT=${stage}/src/help/${plugin}/plugin_help.h
                           -P ${CMAKE_CURRENT_LIST_DIR}/octave_help_header.cmake COMMAND_ERROR_IS_FATAL ANY)
