@@ -189,7 +189,7 @@ function report_denoising (f, sigma)
   endif
   printf ("   What to expect on photos: where the picture is flat the noise falls to about half\n");
   printf ("   (what is left is coarser, in blotches a few pixels wide); the steepest edges stay about\n");
-  printf ("   as sharp (their width grows by a fifth at most), but the drift pulls every edge apart\n");
+  printf ("   as sharp (their width grows by up to a fifth), but the drift pulls every edge apart\n");
   printf ("   into its two sides, which moves it by a fraction of a pixel: the error right at the\n");
   printf ("   edges grows, and slanted edges, thin lines and lettering turn jagged (see the 4x\n");
   printf ("   details). More steps smooth the flat parts more and jag the edges more.\n");
