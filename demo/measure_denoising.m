@@ -8,13 +8,21 @@
 ## change most). FIGURES holds, for each set, the RMS error of NOISY and of
 ## RESULT against CLEAN (rms, flat, edge: 1 x 2 each, noisy then result), and
 ## the width of the steepest edges (width: 1 x 3, in CLEAN, NOISY and RESULT;
-## see edge_profiles) with the number of edges measured (edges).
+## see edge_profiles) with the number of edges measured (edges); NaN where a
+## picture is too small (11 x 11 pixels at least).
 function figures = measure_denoising (clean, noisy, result)
   [rows, cols, ~] = size (clean);
   inside = false (rows, cols);
   inside(6:rows-5, 6:cols-5) = true;
-  [steepness, ux, uy] = colour_gradient (clean);
   n = nnz (inside);
+  if (n == 0)
+    ## Too small for driftmap to move any pixel: nothing to measure.
+    [figures.rms, figures.flat, figures.edge] = deal (NaN (1, 2));
+    figures.width = NaN (1, 3);
+    figures.edges = 0;
+    return;
+  endif
+  [steepness, ux, uy] = colour_gradient (clean);
   flat = inside & steepness <= nth_element (steepness(inside), max (1, round (0.25 * n)));
   edges = inside & steepness >= nth_element (steepness(inside), max (1, round (0.98 * n)));
 
@@ -92,7 +100,7 @@ function [width, count] = edge_profiles (clean, noisy, result, g, ux, uy)
   profiles = cat (3, bilistack (clean, X, Y), bilistack (noisy, X, Y), bilistack (result, X, Y));
 
   ## In each profile, the channel whose clean picture steps up most from
-  ## one side to the other, 1.5 pixels and more from the edge. A profile
+  ## one side to the other, 4.5 pixels and more from the edge. A profile
   ## without a clear step there is left out.
   n = numel (order);
   T = numel (t);

@@ -89,7 +89,11 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   printf ("1. %s: %d step%s of driftmap (sigma %g) and bilistack\n",
           merge (sigma < 0, "Edge-preserving smoothing by drift", "Drift towards unlike neighbours"),
           steps, merge (steps == 1, "", "s"), sigma);
-  printf ("   on the picture with Gaussian noise of std %g added (the same noise every run)\n", noise);
+  if (noise > 0)
+    printf ("   on the picture with Gaussian noise of std %g added (the same noise every run)\n", noise);
+  else
+    printf ("   on the picture as it is: the figures say how far the smoothing moves it\n");
+  endif
   I = add_demo_noise (clean, noise);
   t = announce (sprintf ("   smoothing %d x %d pixels", rows, cols));
   [result, X, Y, seconds] = smooth_by_drift (I, sigma, steps, true);
@@ -168,11 +172,18 @@ endfunction
 
 ## The figures of measure_denoising, and what they mean.
 function report_denoising (f, sigma)
+  if (any (isnan (f.rms)))
+    printf ("   nothing to measure: driftmap moves no pixel of a picture below 11 x 11\n");
+    return;
+  endif
   printf ("   RMS error against the clean picture, before and after the smoothing:\n");
   sets = {"everywhere", f.rms; "in the flat quarter", f.flat; "at the edges (steepest 2%)", f.edge};
   for i = 1:rows (sets)
-    printf ("     %-27s %.4f before, %.4f after (%.0f%%)\n", sets{i, 1}, sets{i, 2},
-            100 * sets{i, 2}(2) / sets{i, 2}(1));
+    printf ("     %-27s %.4f before, %.4f after", sets{i, 1}, sets{i, 2});
+    if (sets{i, 2}(1) > 0)
+      printf (" (%.0f%%)", 100 * sets{i, 2}(2) / sets{i, 2}(1));
+    endif
+    printf ("\n");
   endfor
   if (sigma > 0)
     printf ("   A positive sigma gives the most weight to the most unlike neighbours: each pixel\n");
