@@ -8,12 +8,14 @@
 #   make dist      the archive for MATLAB, with both plug-ins built for Linux and
 #                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
-#                  STEPS= and SIGMA= for other settings of its smoothing
+#                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
 #   make test      every test: the presets release-tests, scalar, avx2, sanitize
 #                  and fuzz in turn, each configured, built and run by ctest, then
 #                  the cross builds arm64 (under qemu) and windows (under Wine)
 #   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
 #   make test-platforms: the cross builds alone
+#   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
+#                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
 #   make bench     the benchmarks (not a test), with a table of ratios
 #   make clean     removes build/
 #
@@ -23,6 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 IMAGE =
 STEPS =
 SIGMA =
+NOISE =
 DEMO_DIR = build/demo
 OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
@@ -33,7 +36,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -94,6 +97,12 @@ test-fuzz:
 	@$(DEPENDENCIES) test
 	$(call test_preset,fuzz)
 
+# Not a test: hours on a few cores (10^8 executions per target by default).
+FUZZ_RUNS = 100000000
+fuzz-long:
+	@$(DEPENDENCIES) test
+	sh tools/run-long-fuzz.sh $(FUZZ_RUNS) $(JOBS)
+
 # The cross-compiled builds: ARM64 Linux under qemu-aarch64, Windows x86-64
 # (MinGW-w64) under Wine.
 test-platforms:
@@ -104,9 +113,9 @@ test-platforms:
 demo: all
 	@$(DEPENDENCIES) demo
 	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' STACKWARP_DEMO_STEPS='$(STEPS)' \
-	STACKWARP_DEMO_SIGMA='$(SIGMA)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
+	STACKWARP_DEMO_SIGMA='$(SIGMA)' STACKWARP_DEMO_NOISE='$(NOISE)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
 	  stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'), \
-	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'))"
+	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'), getenv ('STACKWARP_DEMO_NOISE'))"
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved

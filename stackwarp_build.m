@@ -70,7 +70,8 @@ end
 function build_in_octave(root, name, arguments, folder)
 % Octave's mex is mkoctfile --mex. mkoctfile takes CXXFLAGS from the
 % environment in place of its own, so keep its own and add ours. The
-% plug-in reaches Octave's MEX interface through the adapter in host/octave.
+% plug-in reaches Octave's MEX interface through the adapter in host/octave,
+% with what it shares with the native host in host/octave_shared.
 ours = '-std=c++17 -ffp-contract=off -fvisibility=hidden -fvisibility-inlines-hidden';
 [defaults, status] = mkoctfile('-p', 'CXXFLAGS');
 if status ~= 0
@@ -78,7 +79,16 @@ if status ~= 0
 end
 previous = getenv('CXXFLAGS');
 setenv('CXXFLAGS', [strtrim(defaults) ' ' ours]);
-adapter = sources_in(fullfile(root, 'host', 'octave'));
+adapter = [sources_in(fullfile(root, 'host', 'octave')), sources_in(fullfile(root, 'host', 'octave_shared'))];
+adapter = [{['-I' fullfile(root, 'host', 'octave_shared')]}, adapter];
+% The plug-in's calls of mxGetPr go to the adapter's, which names the
+% function when Octave has no memory to expand an input; a linker without
+% --wrap (macOS) calls Octave's as it is.
+if ismac()
+  adapter = adapter(cellfun(@isempty, strfind(adapter, 'octave_mex_data.cpp')));
+else
+  adapter{end + 1} = '-Wl,--wrap=mxGetPr';
+end
 try
   mex(arguments{:}, adapter{:}, '-o', fullfile(folder, [name '.mex']));
 catch failure

@@ -20,6 +20,7 @@ const char kSparseMessage[] = "bilistack: Input arguments must be full (not spar
 const char kComplexMessage[] = "bilistack: Input arguments must be real.";
 const char kTooLargeMessage[] =
     "bilistack: Inputs are too large (more than 2147483647 points or pixels along one size).";
+const char kOutOfMemoryMessage[] = "bilistack: Out of memory for the output's size vector.";
 
 constexpr std::uint64_t kInt32Max = 2147483647u;
 
@@ -86,7 +87,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // The output keeps the stack's dimension count: X's rows and columns,
     // then every size of the stack from the third on, whose product is the
     // number of images sampled.
+    // A host may give no memory rather than end the call itself; nothing has
+    // been created yet, so the refusal leaves nothing behind.
     int *output_dims = static_cast<int *>(mxCalloc(static_cast<size_t>(ndim), sizeof(int)));
+    if (output_dims == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
     output_dims[0] = x_rows;
     output_dims[1] = x_cols;
     for (int i = 2; i < ndim; ++i) output_dims[i] = image_dims[i];

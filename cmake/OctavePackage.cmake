@@ -2,26 +2,22 @@
 # ${CMAKE_BINARY_DIR}/stackwarp-<version>.tar.gz, which `pkg install` builds
 # with mkoctfile and installs. It holds DESCRIPTION, COPYING and INDEX, src/
 # with the sources of every plug-in recorded by stackwarp_add_plugin, the
-# native host, each plug-in's help text made from its help file and a
-# Makefile that builds the native .oct plug-ins, and inst/ with the help files.
+# native host, each plug-in's help file and the help text made from it, and a
+# Makefile that builds the native .oct plug-ins and puts each help file beside
+# its .oct (inst/ is left empty).
 #
 # Included after every plug-in has been added.
 
 set(STACKWARP_OCTAVE_PACKAGE ${CMAKE_BINARY_DIR}/stackwarp-${PROJECT_VERSION}.tar.gz)
 
 file(GLOB package_common_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/common/*.h)
-set(package_host_files
-    ${PROJECT_SOURCE_DIR}/host/mex_host.h
-    ${PROJECT_SOURCE_DIR}/host/octave/array_request_checks.h
-    ${PROJECT_SOURCE_DIR}/host/octave/octave_error.h
-    ${PROJECT_SOURCE_DIR}/host/octave/octave_error.cpp
-    ${PROJECT_SOURCE_DIR}/host/octave_native/native_call.h
-    ${PROJECT_SOURCE_DIR}/host/octave_native/native_entry.h
-    ${PROJECT_SOURCE_DIR}/host/octave_native/native_host.cpp
-    ${PROJECT_SOURCE_DIR}/host/octave_native/native_octave.cpp
-    ${PROJECT_SOURCE_DIR}/host/octave_native/plugin_entry.cpp
-    ${PROJECT_SOURCE_DIR}/host/octave_native/exports.map
-    ${package_common_headers})
+include(${PROJECT_SOURCE_DIR}/host/octave_host_files.cmake)
+set(package_host_sources ${STACKWARP_OCTAVE_SHARED_SOURCES} ${STACKWARP_OCTAVE_NATIVE_SOURCES})
+set(package_host_files mex_host.h ${package_host_sources} ${STACKWARP_OCTAVE_SHARED_HEADERS}
+                       ${STACKWARP_OCTAVE_NATIVE_HEADERS} ${STACKWARP_OCTAVE_NATIVE_ENTRY}
+                       ${STACKWARP_OCTAVE_NATIVE_EXPORTS})
+list(TRANSFORM package_host_files PREPEND ${PROJECT_SOURCE_DIR}/host/)
+list(APPEND package_host_files ${package_common_headers})
 set(package_templates ${PROJECT_SOURCE_DIR}/octave-package/DESCRIPTION.in
                       ${PROJECT_SOURCE_DIR}/octave-package/Makefile.in ${PROJECT_SOURCE_DIR}/COPYING)
 
@@ -31,8 +27,11 @@ set(package_manifest ${CMAKE_BINARY_DIR}/octave-package/manifest.cmake)
 string(CONCAT manifest_text "set(STACKWARP_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])\n"
                      "set(STACKWARP_VERSION [[${PROJECT_VERSION}]])\n"
                      "set(STACKWARP_PLUGINS [[${STACKWARP_PLUGINS}]])\n"
-                     "set(STACKWARP_HOST_FILES [[${package_host_files}]])\n")
-set(package_depends ${package_host_files} ${package_templates})
+                     "set(STACKWARP_HOST_FILES [[${package_host_files}]])\n"
+                     "set(STACKWARP_HOST_SOURCES [[${package_host_sources}]])\n"
+                     "set(STACKWARP_HOST_ENTRY [[${STACKWARP_OCTAVE_NATIVE_ENTRY}]])\n"
+                     "set(STACKWARP_HOST_EXPORTS [[${STACKWARP_OCTAVE_NATIVE_EXPORTS}]])\n")
+set(package_depends ${package_host_files} ${package_templates} ${PROJECT_SOURCE_DIR}/host/octave_host_files.cmake)
 foreach(plugin IN LISTS STACKWARP_PLUGINS)
   foreach(kind SOURCES HEADERS HELP)
     get_property(files GLOBAL PROPERTY STACKWARP_PLUGIN_${plugin}_${kind})

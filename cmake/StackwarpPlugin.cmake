@@ -85,14 +85,15 @@ function(stackwarp_add_octave_native_plugin name)
                      DEPENDS ${NATIVE_HELP} ${PROJECT_SOURCE_DIR}/cmake/octave_help_header.cmake
                      COMMENT "Making the help text of ${name}.oct" VERBATIM)
 
-  add_library(${name}_native MODULE ${PROJECT_SOURCE_DIR}/host/octave_native/plugin_entry.cpp ${help_dir}/plugin_help.h)
+  include(${PROJECT_SOURCE_DIR}/host/octave_host_files.cmake)
+  add_library(${name}_native MODULE ${PROJECT_SOURCE_DIR}/host/${STACKWARP_OCTAVE_NATIVE_ENTRY} ${help_dir}/plugin_help.h)
   target_compile_definitions(${name}_native PRIVATE STACKWARP_PLUGIN_NAME=${name})
   target_include_directories(${name}_native PRIVATE ${help_dir})
   target_link_libraries(${name}_native PRIVATE ${name}_objects stackwarp_octave_native_host)
   stackwarp_plugin_file(TARGET ${name}_native NAME ${name} SUFFIX .oct HELP ${NATIVE_HELP} DIR ${NATIVE_OUTPUT_DIR})
   if(NOT WIN32 AND NOT APPLE)
     # ELF linkers: only the installer function leaves the plug-in.
-    set(exports ${PROJECT_SOURCE_DIR}/host/octave_native/exports.map)
+    set(exports ${PROJECT_SOURCE_DIR}/host/${STACKWARP_OCTAVE_NATIVE_EXPORTS})
     target_link_options(${name}_native PRIVATE LINKER:--version-script=${exports})
     set_target_properties(${name}_native PROPERTIES LINK_DEPENDS ${exports})
   endif()

@@ -1,8 +1,8 @@
 # cmake -DMANIFEST=manifest.cmake -DWORK_DIR=dir -DOUTPUT=stackwarp-<version>.tar.gz -P make_octave_package.cmake
 #
 # Stages the Octave package in WORK_DIR/stackwarp-<version> and packs it into
-# OUTPUT. Sources keep their folders under src/ (bilistack/, host/octave/,
-# ...), so their includes resolve as in the CMake build; each plug-in's help
+# OUTPUT. Sources keep their folders under src/ (bilistack/,
+# host/octave_native/, ...), so their includes resolve as in the CMake build; each plug-in's help
 # text for its .oct is made from its help file into src/help/<plug-in>/.
 include(${MANIFEST})
 
@@ -21,6 +21,14 @@ foreach(file IN LISTS STACKWARP_HOST_FILES)
   copy_source(${file})
 endforeach()
 
+# The native host's objects and the files of each plug-in's entry, from the
+# list in host/octave_host_files.cmake.
+list(TRANSFORM STACKWARP_HOST_SOURCES REPLACE "\\.[^./]+$" ".o" OUTPUT_VARIABLE host_objects)
+list(TRANSFORM host_objects PREPEND "host/")
+list(JOIN host_objects " " STACKWARP_HOST_OBJECTS)
+set(STACKWARP_HOST_EXPORTS "host/${STACKWARP_HOST_EXPORTS}")
+get_filename_component(host_entry_dir host/${STACKWARP_HOST_ENTRY} DIRECTORY)
+
 set(STACKWARP_PLUGIN_VARIABLES "PLUGINS =")
 set(STACKWARP_PLUGIN_RULES "")
 set(all_objects "")
@@ -35,7 +43,9 @@ foreach(plugin IN LISTS STACKWARP_PLUGINS)
     string(REGEX REPLACE "\\.[^./]+$" ".o" object ${relative})
     string(APPEND objects " ${object}")
   endforeach()
-  file(COPY ${STACKWARP_PLUGIN_${plugin}_HELP} DESTINATION ${stage}/inst)
+  # Under src/, not inst/: the package's Makefile puts it beside the .oct,
+  # and only there (see Makefile.in).
+  file(COPY ${STACKWARP_PLUGIN_${plugin}_HELP} DESTINATION ${stage}/src/help)
   execute_process(COMMAND ${CMAKE_COMMAND} -DHELP=${STACKWARP_PLUGIN_${plugin}_HELP}
                           -DOUTPUT=${stage}/src/help/${plugin}/plugin_help.h
                           -P ${CMAKE_CURRENT_LIST_DIR}/octave_help_header.cmake COMMAND_ERROR_IS_FATAL ANY)
@@ -45,8 +55,8 @@ foreach(plugin IN LISTS STACKWARP_PLUGINS)
   string(APPEND STACKWARP_PLUGIN_RULES
          "${plugin}.oct: $(${plugin}_OBJECTS) help/${plugin}/plugin_entry.o $(HOST_OBJECTS)\n"
          "\t$(MKOCTFILE) -o $@ $^ $(EXPORTS)\n\n"
-         "help/${plugin}/plugin_entry.o: host/octave_native/plugin_entry.cpp help/${plugin}/plugin_help.h $(HEADERS)\n"
-         "\t$(MKOCTFILE) -DSTACKWARP_PLUGIN_NAME=${plugin} -Ihelp/${plugin} -Ihost/octave_native -c $< -o $@\n\n")
+         "help/${plugin}/plugin_entry.o: host/${STACKWARP_HOST_ENTRY} help/${plugin}/plugin_help.h $(HEADERS)\n"
+         "\t$(MKOCTFILE) -DSTACKWARP_PLUGIN_NAME=${plugin} -Ihelp/${plugin} -I${host_entry_dir} -c $< -o $@\n\n")
   string(APPEND index_entries " ${plugin}\n")
 endforeach()
 list(TRANSFORM STACKWARP_PLUGINS PREPEND "$(" OUTPUT_VARIABLE object_lists)

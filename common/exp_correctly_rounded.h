@@ -4,12 +4,19 @@
 // largest double give +Inf, results that round to zero give +0, results in the
 // subnormal range are rounded once, on the subnormal grid.
 //
-// The result depends on nothing but x: no libm call, no read or change of the
-// floating-point environment (round-to-nearest is assumed, as everywhere in
-// stackwarp), and every product whose rounding matters is either exact by
-// construction or in a term small enough that fusing it into an addition
-// stays within the error bounds below. So the value is the same whether or not
-// the compiler or the CPU fuses multiply-adds.
+// The result depends on nothing but x: no libm call, and every product whose
+// rounding matters is either exact by construction or in a term small enough
+// that fusing it into an addition stays within the error bounds below, so the
+// value is the same whether or not the compiler or the CPU fuses multiply-adds.
+// The floating-point control state is left alone, neither read nor changed:
+// rounding mode, exception masks, flush-to-zero and denormals-are-zero
+// (round-to-nearest without either is assumed, as everywhere in stackwarp).
+// The status flags are not: as any arithmetic does, the function raises
+// inexact for nearly every argument that it computes (every one but NaN, the
+// infinities, |x| <= 2^-54 and those beyond the range below, which return at
+// once), overflow for a result beyond the largest double, invalid for a
+// signalling NaN; the vector forms also compute lanes whose values they
+// discard, which may raise invalid or overflow as well.
 //
 // Method (Ziv's strategy, with a table-driven reduction):
 //   x = n ln2/128 + r, n = round(x 128/ln2), |r| <= 0.5001 ln2/128 < 2^-8.52,
@@ -33,6 +40,15 @@
 // relatively (x = 7.54175277499595900852e-10 for rounding to nearest), far
 // outside 2^-180: the accurate step rounds by the first bit beyond the
 // result's precision.
+// A subnormal result is rounded to fewer bits, k + 1074 < 52 after the point
+// of 2^k (1 + f), k <= -1023. Its rounding boundaries, the odd multiples of
+// 2^-1075, are multiples of 2^(k-53), the spacing of numbers of 54
+// significant bits in the binade [2^k, 2^(k+1)): each is a double or a
+// midpoint of doubles at 53 bits, had the exponent no lower limit. So e^x is
+// no nearer to a boundary of the subnormal grid than to the boundaries of
+// rounding to nearest and of directed rounding at 53 bits, which the same
+// search bounds (it covers all four rounding modes, for the significand of
+// e^x), and the first bit beyond the kept ones decides here too.
 #ifndef STACKWARP_COMMON_EXP_CORRECTLY_ROUNDED_H
 #define STACKWARP_COMMON_EXP_CORRECTLY_ROUNDED_H
 
@@ -279,8 +295,11 @@ inline double exp_accurate_step(double x, std::int64_t n) noexcept {
         sum = fixed_add(sum, term);
     }
     // 2^(j/128) e^r = 1 + f, f = t + sum + t sum with t = 2^(j/128) - 1
-    // (below it by less than 2^-192); f < 1 since r < ln2/128 (0.5001 ln2/128
-    // above the moved n, at most). f is within 2^-180 of the exact value.
+    // (below it by less than 2^-192); f < 1 since j <= 127 and r < ln2/128.
+    // (When n has moved down, r was in [-0.5001 ln2/128, 0) and is now in
+    // [0.4999 ln2/128, ln2/128): it may come as close to ln2/128 as the
+    // reduction allows, which the bounds here take: r < 2^-7.5, so the tail
+    // beyond r^17/17! is below 2^-187.) f is within 2^-180 of the exact value.
     const int j = static_cast<int>(static_cast<std::uint64_t>(n) & 127u);
     const int k = static_cast<int>((n - j) / 128);
     const Fixed192 t{{kExp2MinusOneFixed[j][0], kExp2MinusOneFixed[j][1], kExp2MinusOneFixed[j][2]}};
@@ -304,11 +323,13 @@ inline double exp_accurate_step(double x, std::int64_t n) noexcept {
 // bracket holds a rounding boundary.
 inline bool round_subnormal(double hi, double lo, int k, double &result) noexcept {
     // v = (hi + lo) 2^e exactly, e = k + 1074 in -2 .. 52; the result is the
-    // integer nearest v, times 2^-1074. hi_s >= 2^52 is already an integer.
+    // integer nearest v, times 2^-1074. hi < 2^(127.5001/128) < 2, and hi < 1
+    // where e = 52 (k = -1022), so 0 < hi_s < 2^52: adding and taking away
+    // 2^52 rounds it to the nearest integer.
     const double p = power_of_two(k + 1074);
     const double hi_s = hi * p;
     const double lo_s = lo * p;
-    const double nearest = hi_s >= 0x1p52 ? hi_s : (hi_s + 0x1p52) - 0x1p52;
+    const double nearest = (hi_s + 0x1p52) - 0x1p52;
     // f = hi_s - nearest + lo_s, within 2^-53 of its exact value (|f| < 1);
     // the exact v - nearest lies within 2^-66.9 hi_s + 2^-53 < bound of f.
     const double f = (hi_s - nearest) + lo_s;

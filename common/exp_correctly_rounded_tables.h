@@ -9,9 +9,6 @@ namespace stackwarp::exp_detail {
 
 // 128 / ln 2, rounded to nearest.
 constexpr double kInvLn2Over128 = 0x1.71547652b82fep+7;
-// ln 2 / 128 = [0] + [1] + [2] to within 2^-125 relative; [0] and [1] have 35
-// significant bits, so their products with an integer below 2^18 are exact.
-constexpr double kLn2Over128[3] = {0x1.62e42fefcp-8, -0x1.c610ca86cp-44, -0x1.c4c67fc0d0951p-83};
 
 // 2^(j/128) = [j][0] + [j][1] + [j][2] to within 2^-130 relative; [j][0] has
 // 26 significant bits, so its product with a 27-bit number is exact.
@@ -303,8 +300,9 @@ constexpr std::uint64_t kReciprocalFixed[18][3] = {
 };
 
 // ln 2 / 128 = [0] + [1] + [2] to within 2^-108 relative for the fast step:
-// [0] = kLn2Over128[0]; [1] a multiple of 2^-61 below 2^-43, so that n [1]
-// and x - n [0] - n [1] are exact for |n| < 2^18; [2] below 2^-62.
+// [0] with 35 significant bits and [1] a multiple of 2^-61 below 2^-43, so
+// that n [0], n [1] and x - n [0] - n [1] are exact for |n| < 2^18; [2]
+// below 2^-62.
 constexpr double kLn2Over128Fast[3] = {0x1.62e42fefcp-8, -0x1.c611p-44, 0x1.abc9e3b39803fp-63};
 
 // floor(ln 2 / 128 * 2^256) in four 64-bit words, lowest first.

@@ -2,8 +2,8 @@
 ##
 ## The demo's own test picture, N x N x 3 doubles in [0, 1]: a smooth colour
 ## gradient with a striped disc, a square, a ring and two thin lines on it, all
-## with soft edges a few pixels wide, and Gaussian noise over everything. The
-## noise comes from a fixed seed, so every run draws the same picture.
+## with soft edges a few pixels wide. It has no noise: the demo adds its own
+## (add_demo_noise), so that the result can be measured against this one.
 function I = draw_demo_image (n)
   [x, y] = meshgrid (((1:n) - 0.5) / n);        # pixel centres in (0, 1)
   px = 1 / n;                                  # one pixel in these units
@@ -30,10 +30,4 @@ function I = draw_demo_image (n)
     line = cover (abs ((x - y) + 0.55 - offset) / sqrt (2) - 1.2 * px);
     I = paint (I, line, [0.10 0.10 0.12]);
   endfor
-
-  state = randn ("state");
-  randn ("state", 20261222);
-  I += 0.045 * randn (size (I));
-  randn ("state", state);
-  I = min (max (I, 0), 1);
 endfunction

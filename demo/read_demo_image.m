@@ -5,15 +5,28 @@
 ## 0 and its largest to 1 (a 16-bit picture that holds only 0 to 255 is shown
 ## as bright as an 8-bit one, not nearly black). Grey pictures become three
 ## equal channels, indexed ones take their colour map, and transparent pixels
-## are laid over white in proportion to their alpha.
+## are laid over white in proportion to their alpha. A file that is not a
+## picture is refused by name.
 function I = read_demo_image (file)
-  try
-    [I, map, alpha] = imread (file);
-  catch
-    ## Octave's imread gives no alpha for some indexed pictures.
-    [I, map] = imread (file);
-    alpha = [];
-  end_try_catch
+  ## The image library warns, without an identifier, about details of a file
+  ## (a colour profile it finds odd) that change nothing of the picture read.
+  warnings = warning ();
+  warning ("off", "all");
+  unwind_protect
+    try
+      [I, map, alpha] = imread (file);
+    catch
+      try
+        ## Octave's imread gives no alpha for some indexed pictures.
+        [I, map] = imread (file);
+        alpha = [];
+      catch
+        error ("stackwarp_demo: %s is not a picture (Octave's imread reads no image from it)", file);
+      end_try_catch
+    end_try_catch
+  unwind_protect_cleanup
+    warning (warnings);
+  end_unwind_protect
   if (! isempty (map))
     if (islogical (I))
       I = uint8 (I);                           # a two-colour palette

@@ -17,7 +17,9 @@
 ## picture, as two more images of the same stack). SECONDS holds the time
 ## spent in driftmap and in bilistack, in that order. With SHOW_ESTIMATE
 ## true, a run that will take more than 10 s prints how long, after its first
-## step.
+## few steps (a tenth of them, at least 4). The first two steps are left out
+## of the rate: on a large picture they take two or three times as long as
+## the others.
 function [result, X, Y, seconds] = smooth_by_drift (I, sigma, steps, show_estimate)
   if (nargin < 4)
     show_estimate = false;
@@ -29,9 +31,11 @@ function [result, X, Y, seconds] = smooth_by_drift (I, sigma, steps, show_estima
   [X0, Y0] = meshgrid (1:cols, 1:rows);
   stack = cat (3, I, X0, Y0);
   seconds = [0 0];
+  step_seconds = zeros (1, steps);
+  estimate_after = max (4, ceil (steps / 10));
 
-  t_all = tic ();
   for step = 1:steps
+    t_step = tic ();
     t = tic ();
     ## driftmap reads the first 3*Rows*Cols values of the stack: the picture.
     [Dx, Dy] = driftmap (stack, rows, cols, [], sigma);
@@ -46,9 +50,13 @@ function [result, X, Y, seconds] = smooth_by_drift (I, sigma, steps, show_estima
     t = tic ();
     stack = bilistack (stack, X0 + Dx, Y0 + Dy);
     seconds(2) += toc (t);
-    if (show_estimate && step == 1 && steps * toc (t_all) > 10)
-      printf (" (about %.0f s)", steps * toc (t_all));
-      fflush (stdout);
+    step_seconds(step) = toc (t_step);
+    if (show_estimate && step == estimate_after && step < steps)
+      estimate = sum (step_seconds(1:step)) + (steps - step) * median (step_seconds(3:step));
+      if (estimate > 10)
+        printf (" (about %.0f s)", estimate);
+        fflush (stdout);
+      endif
     endif
   endfor
 

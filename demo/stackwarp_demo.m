@@ -2,30 +2,34 @@
 ## stackwarp_demo (image_file)
 ## stackwarp_demo (image_file, out_dir)
 ## stackwarp_demo (image_file, out_dir, steps, sigma)
+## stackwarp_demo (image_file, out_dir, steps, sigma, noise)
 ## figures = stackwarp_demo (...)
 ##
 ## Shows what the two plug-ins do, on the demo's own 512 x 512 test picture or
 ## on IMAGE_FILE (any picture that imread reads; "" for the test picture), in
-## two parts:
+## two steps:
 ##
-##  1. Edge-preserving smoothing by drift (see smooth_by_drift): STEPS steps
-##     (default 48) in which driftmap, with SIGMA (default -0.01, for values
-##     scaled to 0..1), finds every pixel's drift towards its most similar
-##     neighbours and bilistack resamples the picture there.
+##  1. Edge-preserving smoothing by drift (see smooth_by_drift), measured:
+##     Gaussian noise of standard deviation NOISE (default 0.05, for values
+##     scaled to 0..1) is added to the picture, then STEPS steps (default 16)
+##     in which driftmap, with SIGMA (default -0.005), finds every pixel's
+##     drift towards its most similar neighbours and bilistack resamples the
+##     picture there. The noisy picture and the result are measured against
+##     the clean one (see measure_denoising): the RMS error everywhere, in the
+##     flat parts and at the edges, and the width of the steepest edges.
 ##  2. One bilistack call resampling the whole colour picture, a stack of
 ##     three images, along a swirl, timed against interp2 channel by channel.
 ##
 ## Writes PNG pictures to OUT_DIR (default build/demo in the source tree;
-## checked before any work) and prints what each step does and how long it
-## took. Pictures of more than 4 megapixels are written downscaled. STEPS and
-## SIGMA may also be given as text (from make); "" keeps the default. FIGURES
-## holds the measured figures: noise and edge width before and after the
-## smoothing (NaN where the picture has no known region to measure) and the
-## times of part 2.
+## checked before any work) and prints what each step does, what it measured
+## and how long it took. Pictures of more than 4 megapixels are written
+## downscaled. STEPS, SIGMA and NOISE may also be given as text (from make);
+## "" keeps the default. FIGURES holds the measured figures (those of
+## measure_denoising, and the times of step 2).
 ##
 ## Needs bilistack and driftmap on the load path, e.g.
 ##   addpath ("build/release/oct")
-function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
+function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   t_total = tic ();
   here = fileparts (mfilename ("fullpath"));
   if (nargin < 1)
@@ -40,13 +44,20 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   if (nargin < 4)
     sigma = [];
   endif
-  steps = number_or_default (steps, 48, "STEPS");
-  sigma = number_or_default (sigma, -0.01, "SIGMA");
+  if (nargin < 5)
+    noise = [];
+  endif
+  steps = number_or_default (steps, 16, "STEPS");
+  sigma = number_or_default (sigma, -0.005, "SIGMA");
+  noise = number_or_default (noise, 0.05, "NOISE");
   if (! (steps >= 1 && steps == fix (steps)))
     error ("stackwarp_demo: STEPS must be a whole number of at least 1, not %g", steps);
   endif
   if (! (isfinite (sigma) && sigma != 0))
     error ("stackwarp_demo: SIGMA must be a finite number other than 0, not %g", sigma);
+  endif
+  if (! (isfinite (noise) && noise >= 0))
+    error ("stackwarp_demo: NOISE must be a finite number of at least 0, not %g", noise);
   endif
   for name = {"bilistack", "driftmap"}
     if (exist (name{1}) != 3)
@@ -63,20 +74,27 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   printf ("stackwarp demo: pictures go to %s\n", out_dir);
   if (isempty (image_file))
     t = announce ("Drawing the test picture, 512 x 512 x 3");
-    I = draw_demo_image (512);
+    clean = draw_demo_image (512);
   else
     t = announce (sprintf ("Reading %s", image_file));
-    I = read_demo_image (image_file);
+    clean = read_demo_image (image_file);
   endif
   done (t);
-  [rows, cols, ~] = size (I);
+  [rows, cols, ~] = size (clean);
   if (! isempty (image_file))
     printf ("  %d x %d pixels, values scaled to 0..1 from the range present\n", rows, cols);
   endif
 
-  ## Part 1: smoothing by drift.
-  printf ("1. Edge-preserving smoothing by drift: %d step%s of driftmap (sigma %g) and bilistack\n",
-          steps, ifelse_text (steps == 1, "", "s"), sigma);
+  ## Step 1: smoothing by drift, measured against the clean picture.
+  printf ("1. %s: %d step%s of driftmap (sigma %g) and bilistack\n",
+          merge (sigma < 0, "Edge-preserving smoothing by drift", "Drift towards unlike neighbours"),
+          steps, merge (steps == 1, "", "s"), sigma);
+  if (noise > 0)
+    printf ("   on the picture with Gaussian noise of std %g added (the same noise every run)\n", noise);
+  else
+    printf ("   on the picture as it is: the figures say how far the smoothing moves it\n");
+  endif
+  I = add_demo_noise (clean, noise);
   t = announce (sprintf ("   smoothing %d x %d pixels", rows, cols));
   [result, X, Y, seconds] = smooth_by_drift (I, sigma, steps, true);
   printf (" %.2f s (driftmap %.2f s, bilistack %.2f s)\n", toc (t), seconds);
@@ -84,19 +102,12 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   moved_x = X - Xg;
   moved_y = Y - Yg;
   clear X Y Xg Yg;
+  t = announce ("   measuring input and result against the clean picture");
+  figures = measure_denoising (clean, I, result);
+  done (t);
+  report_denoising (figures, sigma);
 
-  figures = measure_smoothing (I, result, isempty (image_file));
-  if (isempty (image_file))
-    printf ("   noise (std) inside the flat blue square: %.4f in the input, %.4f in the result (%.0f%%)\n",
-            figures.noise_input, figures.noise_result, 100 * figures.noise_result / figures.noise_input);
-    printf ("   edge width (10%% to 90%%) across the square's left side: %.2f px in the input, %.2f px in the result\n",
-            figures.edge_input, figures.edge_result);
-  else
-    printf ("   noise (std) in the flattest 32 x 32 block of the input: %.4f there, %.4f in the result (%.0f%%)\n",
-            figures.noise_input, figures.noise_result, 100 * figures.noise_result / figures.noise_input);
-  endif
-
-  ## Part 2: the whole picture resampled at once.
+  ## Step 2: the whole picture resampled at once.
   printf ("2. One bilistack call resamples all three colour channels along a swirl\n");
   [Xs, Ys] = swirl_points (rows, cols, 2.5);
   t = announce ("   bilistack, 3 channels in one call");
@@ -113,29 +124,30 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   ## made from the downscaled ones: a pass over a large array takes a while.
   t = announce ("Writing the pictures");
   factor = max (1, ceil (sqrt (rows * cols / 4e6)));
-  small = {shrink(I, factor), shrink(moved_x, factor), shrink(moved_y, factor), shrink(result, factor)};
-  [moved_picture, moved_scale] = displacement_colours (small{2}, small{3});
+  small = {shrink(clean, factor), shrink(I, factor), shrink(result, factor), ...
+           shrink(moved_x, factor), shrink(moved_y, factor)};
+  [moved_picture, moved_scale] = displacement_colours (small{4}, small{5});
   detail_width = min ([128, rows, cols]);
-  [dr, dc] = largest_movement (small{2}, small{3}, factor, detail_width, [rows cols]);
-  panel_factor = max (1, ceil (max (size (small{1})(1:2)) / 512));
-  panels = cellfun (@(p) shrink (p, panel_factor), small, "UniformOutput", false);
-  whole = {panels{1}, displacement_colours(panels{2}, panels{3}, moved_scale), panels{4}};
-  detail = {I(dr, dc, :), displacement_colours(moved_x(dr, dc), moved_y(dr, dc), moved_scale), result(dr, dc, :)};
-  labels = {"input", sprintf("drift (full colour: %.2f px)", moved_scale), ...
+  [dr, dc] = largest_movement (small{4}, small{5}, factor, detail_width, [rows cols]);
+  panel_scale = max (1, max (size (small{1})(1:2)) / 512);
+  panels = cellfun (@(p) scale_down (p, panel_scale), small(1:3), "UniformOutput", false);
+  detail = {clean(dr, dc, :), I(dr, dc, :), result(dr, dc, :)};
+  labels = {"clean", sprintf("noise %g added: the input", noise), ...
             sprintf("result, %d steps, sigma %g", steps, sigma)};
-  overview = compose_overview (whole, labels,
-                               detail, {"input, 4x", "drift, 4x", "result, 4x"},
-                               [dr(1) dc(1) detail_width] / (factor * panel_factor));
-  clear whole detail panels;
-  swirl_factor = max (1, ceil (columns (small{1}) / 768));
-  swirl_picture = compose_row ({shrink(small{1}, swirl_factor), shrink(swirled, factor * swirl_factor)},
+  overview = compose_overview (panels, labels, detail, {"clean, 4x", "input, 4x", "result, 4x"},
+                               [dr(1) dc(1) detail_width] / (factor * panel_scale));
+  clear detail panels;
+  swirl_factor = max (1, ceil (columns (small{2}) / 768));
+  swirl_picture = compose_row ({shrink(small{2}, swirl_factor), shrink(swirled, factor * swirl_factor)},
                                {"input", sprintf("swirled: bilistack %.1f ms, interp2 %.1f ms",
                                                  1000 * figures.swirl_bilistack, 1000 * figures.swirl_interp2)});
   pictures = {
-    "overview.png", overview,      "input, drift and result, and a 4x detail where the pixels moved most";
-    "input.png",    small{1},      "the input";
-    "drift.png",    moved_picture, sprintf("where each pixel's colour came from in %d step%s (full colour: %.2f px)", steps, ifelse_text (steps == 1, "", "s"), moved_scale);
-    "result.png",   small{4},      "the smoothed picture";
+    "overview.png", overview,      "clean, input and result, and a 4x detail where the pixels moved most";
+    "clean.png",    small{1},      "the clean picture";
+    "input.png",    small{2},      sprintf("the input: the clean picture with noise of std %g", noise);
+    "drift.png",    moved_picture, sprintf("where each pixel's colour came from in %d step%s (full colour: %.2f px)",
+                                           steps, merge (steps == 1, "", "s"), moved_scale);
+    "result.png",   small{3},      "the smoothed input";
     "swirl.png",    swirl_picture, "the input, and the whole picture swirled by one bilistack call"};
   for i = 1:size (pictures, 1)
     imwrite (to_uint8 (pictures{i, 2}), fullfile (out_dir, pictures{i, 1}));
@@ -143,14 +155,14 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   done (t);
 
   if (factor > 1)
-    printf ("Pictures in %s (input, drift and result downscaled %d times):\n", out_dir, factor);
+    printf ("Pictures in %s (downscaled %d times):\n", out_dir, factor);
   else
     printf ("Pictures in %s:\n", out_dir);
   endif
   for i = 1:size (pictures, 1)
     printf ("  %-13s %s\n", pictures{i, 1}, pictures{i, 3});
   endfor
-  printf ("In the drift pictures the hue is the direction (see the colour wheel in the corner)\n");
+  printf ("In drift.png the hue is the direction (see the colour wheel in the corner)\n");
   printf ("and the brightness the distance: black where a pixel kept its colour.\n");
   printf ("Done in %.1f s.\n", toc (t_total));
   if (nargout == 0)
@@ -158,12 +170,40 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma)
   endif
 endfunction
 
-function text = ifelse_text (condition, yes, no)
-  if (condition)
-    text = yes;
-  else
-    text = no;
+## The figures of measure_denoising, and what they mean.
+function report_denoising (f, sigma)
+  if (any (isnan (f.rms)))
+    printf ("   nothing to measure: driftmap moves no pixel of a picture below 11 x 11\n");
+    return;
   endif
+  printf ("   RMS error against the clean picture, before and after the smoothing:\n");
+  sets = {"everywhere", f.rms; "in the flat quarter", f.flat; "at the edges (steepest 2%)", f.edge};
+  for i = 1:rows (sets)
+    printf ("     %-27s %.4f before, %.4f after", sets{i, 1}, sets{i, 2});
+    if (sets{i, 2}(1) > 0)
+      printf (" (%.0f%%)", 100 * sets{i, 2}(2) / sets{i, 2}(1));
+    endif
+    printf ("\n");
+  endfor
+  if (sigma > 0)
+    printf ("   A positive sigma gives the most weight to the most unlike neighbours: each pixel\n");
+    printf ("   drifts across the edges, away from its own region, so the edges smear and, step by\n");
+    printf ("   step, the picture scatters into noise (the RMS error, above all at the edges); an\n");
+    printf ("   edge width means nothing here and is not measured.\n");
+    return;
+  endif
+  if (f.edges > 0 && all (isfinite (f.width)))
+    printf ("   width (10%% to 90%%) of the %d steepest edges: %.2f px clean, %.2f px before, %.2f px after\n",
+            f.edges, f.width);
+  else
+    printf ("   the picture has no clear edge to measure the width of\n");
+  endif
+  printf ("   What to expect on photos: where the picture is flat the noise falls to about half\n");
+  printf ("   (what is left is coarser, in blotches a few pixels wide); the steepest edges stay about\n");
+  printf ("   as sharp (their width grows by up to a fifth), but the drift pulls every edge apart\n");
+  printf ("   into its two sides, which moves it by a fraction of a pixel: the error right at the\n");
+  printf ("   edges grows, and slanted edges, thin lines and lettering turn jagged (see the 4x\n");
+  printf ("   details). More steps smooth the flat parts more and jag the edges more.\n");
 endfunction
 
 function value = number_or_default (value, default, name)
@@ -233,56 +273,6 @@ function out = interp2_channels (I, X, Y)
   endfor
 endfunction
 
-## Noise and edge figures. On the test picture, the flat blue square and its
-## straight left side (rows 80 to 200 cross it at column 308); on another
-## picture, the noise in the input's flattest 32 x 32 block, and no edge.
-function figures = measure_smoothing (I, result, test_picture)
-  if (test_picture)
-    flat_rows = 90:190;
-    flat_cols = 330:450;
-  else
-    [flat_rows, flat_cols] = flattest_block (I, 32);
-  endif
-  noise = @(J) mean (std (reshape (J(flat_rows, flat_cols, :), [], 3)));
-  figures.noise_input = noise (I);
-  figures.noise_result = noise (result);
-  if (test_picture)
-    figures.edge_input = edge_width (mean (I(80:200, 290:326, 1), 1));
-    figures.edge_result = edge_width (mean (result(80:200, 290:326, 1), 1));
-  else
-    figures.edge_input = NaN;
-    figures.edge_result = NaN;
-  endif
-endfunction
-
-## The distance between the points where a profile across one edge passes 10%
-## and 90% of its step, from the mean of its first and last 5 values.
-function width = edge_width (profile)
-  outside = mean (profile(1:5));
-  inside = mean (profile(end-4:end));
-  level = (profile - inside) / (outside - inside);          # 1 outside, 0 inside
-  last_outside = find (level > 0.9, 1, "last");
-  first_inside = find (level < 0.1, 1, "first");
-  crossing = @(k, at) k + (level(k) - at) / (level(k) - level(k + 1));
-  width = crossing (first_inside - 1, 0.1) - crossing (last_outside, 0.9);
-endfunction
-
-function [r, c] = flattest_block (I, width)
-  [rows, cols, ~] = size (I);
-  width = min ([width, rows, cols]);
-  nr = floor (rows / width);
-  nc = floor (cols / width);
-  blocks = reshape (I(1:nr * width, 1:nc * width, :), width, nr, width, nc, 3);
-  spread = sum (std (reshape (permute (blocks, [1 3 2 4 5]), width * width, nr * nc, 3)), 3);
-  ## A block of one value (clipped white, or laid over white) has no noise
-  ## to measure.
-  spread(spread == 0) = Inf;
-  [~, best] = min (spread(:));
-  [br, bc] = ind2sub ([nr nc], best);
-  r = (br - 1) * width + (1:width);
-  c = (bc - 1) * width + (1:width);
-endfunction
-
 ## Rows R and columns C (of the full picture, of SIZE) of the WIDTH x WIDTH
 ## window in which the pixels moved the most, found from the movement DX, DY
 ## downscaled FACTOR times. What counts is the movement averaged over blocks
@@ -322,6 +312,21 @@ function out = shrink (picture, factor)
   nc = floor (cols / factor);
   blocks = reshape (picture(1:nr * factor, 1:nc * factor, :), factor, nr, factor, nc, planes);
   out = reshape (mean (mean (blocks, 1), 3), nr, nc, planes);
+endfunction
+
+## PICTURE made SCALE times smaller (SCALE at least 1, any number): averaged
+## over blocks of the whole part of SCALE, then resampled by bilistack to the
+## size that is left.
+function out = scale_down (picture, scale)
+  out = shrink (picture, floor (scale));
+  target = max (1, round (size (picture)(1:2) / scale));
+  if (isequal (target, size (out)(1:2)))
+    return;
+  endif
+  ## Pixel centres of the target, in the pixels of the shrunk picture.
+  [X, Y] = meshgrid (((1:target(2)) - 0.5) * columns (out) / target(2) + 0.5,
+                     ((1:target(1)) - 0.5) * rows (out) / target(1) + 0.5);
+  out = bilistack (out, min (max (X, 1), columns (out)), min (max (Y, 1), rows (out)));
 endfunction
 
 ## Labelled panels in a row on white, with a gap between them.

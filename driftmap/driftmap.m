@@ -49,10 +49,13 @@
 %     not five inputs            Wrong number of input parameters, usage:  ...
 %     Features not a full real double array
 %                                driftmap: Features must be a full real double array.
-%     M or N empty, or NaN, Inf, negative after truncation, or 2^31 or more
+%     M or N empty or not a number (a cell, a struct, ...), or NaN, Inf,
+%     negative after truncation, or 2^31 or more
 %                                driftmap: M and N must be finite non-negative sizes.
 %     fewer than 3*M*N elements in Features
 %                                driftmap: Features must hold at least 3*M*N elements.
+%     sigma empty or not a number (a cell, a struct, ...)
+%                                driftmap: sigma must be a number.
 %
 %   Example: beside an edge, each side drifts away from the other
 %     F = zeros(20, 20, 3);
@@ -258,3 +261,7 @@
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
 %!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
+%!error <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})

@@ -20,13 +20,23 @@ const char kInputCountMessage[] =
 const char kFeaturesClassMessage[] = "driftmap: Features must be a full real double array.";
 const char kSizeMessage[] = "driftmap: M and N must be finite non-negative sizes.";
 const char kFeaturesCountMessage[] = "driftmap: Features must hold at least 3*M*N elements.";
+const char kSigmaMessage[] = "driftmap: sigma must be a number.";
 const char kOutOfMemoryMessage[] = "driftmap: Out of memory for the edge weights of one column.";
+
+// Whether the host's scalar read gives the input a value: a numeric, logical
+// or character array with at least one element. Any other input (empty, a
+// cell, a struct, a function handle) is refused here, in words of our own,
+// rather than by the host's read in its own (an empty sparse array it would
+// even read as 0).
+bool has_scalar_value(const mxArray *input) {
+    return mxGetNumberOfElements(input) > 0 && (mxIsNumeric(input) || mxIsLogical(input) || mxIsChar(input));
+}
 
 // A size input's value truncated toward zero, or -1 when it has no value or
 // its truncation is negative or does not fit 32 bits (which the conversion
 // reports as INT32_MIN). -0.5 truncates to 0 and is a valid size.
 std::int32_t read_size(const mxArray *size) {
-    if (mxGetNumberOfElements(size) == 0) return -1;
+    if (!has_scalar_value(size)) return -1;
     const std::int32_t value = stackwarp::truncate_to_int32(mxGetScalar(size));
     return value < 0 ? -1 : value;
 }
@@ -54,6 +64,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // Only Features' data is used: its own shape is never consulted, and
     // anything beyond its first 3 * rows * cols elements is not read.
     const double *feature_data = mxGetPr(features);
+    if (!has_scalar_value(prhs[4])) mexErrMsgTxt(kSigmaMessage);
     const double sigma = mxGetScalar(prhs[4]);
 
     plhs[0] = mxCreateDoubleMatrix_700(rows, cols, mxREAL);

@@ -4,8 +4,10 @@
  * loads a plug-in supplies the definitions: MATLAB's libmx and libmex export
  * them under these names, the Octave adapter in host/octave maps them onto
  * Octave's MEX API, the native host in host/octave_native implements them on
- * Octave's own arrays for the .oct plug-ins, and the in-process test host in
- * tests/test_host implements them for the unit tests. Nothing else of a host is ever included by a module.
+ * Octave's own arrays for the .oct plug-ins (the two Octave hosts share
+ * host/octave_shared), and the in-process test host in tests/test_host
+ * implements them for the unit tests. Nothing else of a host is ever
+ * included by a module.
  *
  * Operations ending in _700 take and give 32-bit signed sizes; those ending in
  * _730 give the host's full-width sizes.
@@ -58,6 +60,10 @@ STACKWARP_NORETURN void mexErrMsgTxt(const char *message);
 bool mxIsDouble(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
+/* Of a numeric class (double, single or an integer), logical, character. */
+bool mxIsNumeric(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+bool mxIsChar(const mxArray *array);
 
 int mxGetNumberOfDimensions_700(const mxArray *array);
 /* One size per dimension, host-owned, readable until the call returns. */

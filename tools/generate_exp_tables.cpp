@@ -1,5 +1,7 @@
 // Writes common/exp_correctly_rounded_tables.h: the constants of
-// stackwarp::exp_correctly_rounded, computed with MPFR at 400 bits.
+// stackwarp::exp_correctly_rounded, computed with MPFR at 400 bits. The test
+// exp.tables_generated builds and runs it and holds the committed header to
+// its output, byte for byte.
 //
 //   g++ -O1 -o /tmp/generate_exp_tables tools/generate_exp_tables.cpp -lmpfr -lgmp
 //   /tmp/generate_exp_tables > common/exp_correctly_rounded_tables.h
@@ -79,20 +81,12 @@ int main() {
     // 128 / ln 2, rounded to nearest.
     mpfr_ui_div(t, 1, ln2_128, MPFR_RNDN);
     std::printf("// 128 / ln 2, rounded to nearest.\n");
-    std::printf("constexpr double kInvLn2Over128 = %a;\n", mpfr_get_d(t, MPFR_RNDN));
+    std::printf("constexpr double kInvLn2Over128 = %a;\n\n", mpfr_get_d(t, MPFR_RNDN));
 
-    // ln2/128 = kLn2Over128[0] + [1] + [2] + O(2^-130): the first two with
-    // 35 significant bits, so that n * them is exact for |n| < 2^18.
+    // The leading part of ln2/128 for the fast step: 35 significant bits, so
+    // that n times it is exact for |n| < 2^18.
     mpfr_set(value, ln2_128, MPFR_RNDN);
     const double l1 = round_to_bits(value, 35);
-    subtract(value, l1);
-    const double l2 = round_to_bits(value, 35);
-    subtract(value, l2);
-    const double l3 = mpfr_get_d(value, MPFR_RNDN);
-    std::printf(
-        "// ln 2 / 128 = [0] + [1] + [2] to within 2^-125 relative; [0] and [1] have 35\n"
-        "// significant bits, so their products with an integer below 2^18 are exact.\n");
-    std::printf("constexpr double kLn2Over128[3] = {%a, %a, %a};\n\n", l1, l2, l3);
 
     std::printf(
         "// 2^(j/128) = [j][0] + [j][1] + [j][2] to within 2^-130 relative; [j][0] has\n"
@@ -133,8 +127,8 @@ int main() {
     }
     std::printf("};\n\n");
 
-    // ln2/128 = L0 + M1 + M2 for the fast step: M1 is ln2/128 - L0 rounded to
-    // a multiple of 2^-61, so that n * M1 is exact and x - n L0 - n M1 too.
+    // ln2/128 = l1 + m1 + m2 for the fast step: m1 is ln2/128 - l1 rounded to
+    // a multiple of 2^-61, so that n * m1 is exact and x - n l1 - n m1 too.
     mpfr_set(value, ln2_128, MPFR_RNDN);
     subtract(value, l1);
     mpfr_mul_2ui(t, value, 61, MPFR_RNDN);
@@ -145,8 +139,9 @@ int main() {
     const double m2 = mpfr_get_d(value, MPFR_RNDN);
     std::printf(
         "// ln 2 / 128 = [0] + [1] + [2] to within 2^-108 relative for the fast step:\n"
-        "// [0] = kLn2Over128[0]; [1] a multiple of 2^-61 below 2^-43, so that n [1]\n"
-        "// and x - n [0] - n [1] are exact for |n| < 2^18; [2] below 2^-62.\n");
+        "// [0] with 35 significant bits and [1] a multiple of 2^-61 below 2^-43, so\n"
+        "// that n [0], n [1] and x - n [0] - n [1] are exact for |n| < 2^18; [2]\n"
+        "// below 2^-62.\n");
     std::printf("constexpr double kLn2Over128Fast[3] = {%a, %a, %a};\n\n", l1, m1, m2);
 
     std::printf("// floor(ln 2 / 128 * 2^256) in four 64-bit words, lowest first.\n");
@@ -157,5 +152,6 @@ int main() {
     mpfr_clear(ln2_128);
     mpfr_clear(value);
     mpfr_clear(t);
+    mpfr_free_cache();
     return 0;
 }

@@ -16,8 +16,16 @@ struct mxArray_tag {
     bool is_double = false;
     bool is_sparse = false;
     bool is_complex = false;
-    // The first of its elements for a full real double array, else null.
+    bool is_numeric = false;
+    bool is_logical = false;
+    bool is_char = false;
+    // Whether the array is full, real and double, and so has real_data.
+    bool has_real_data = false;
+    // The first of its elements. An input that Octave stores in a form of
+    // its own (a range, a diagonal matrix, a scalar) is made into an array
+    // only when the plug-in first asks for its data, and never otherwise.
     double *real_data = nullptr;
+    bool real_data_made = false;
     std::size_t element_count = 0;
     // One size per dimension, at least two, as Octave reports them.
     std::vector<std::size_t> sizes;
@@ -37,9 +45,12 @@ void run_mex_function(int nlhs, mxArray_tag *plhs[], int nrhs, const mxArray_tag
 // The Octave side of the current call.
 // Sizes are checked by the host operations before they come here.
 mxArray_tag *create_real_double_array(int dimension_count, const int *sizes);
+// The data of a full real double input, made once for the rest of the call.
+double *input_data(const mxArray_tag *input);
 double first_element_as_double(const mxArray_tag *input);
 double host_nan();
-// Zero-filled memory, reclaimed when the call ends, also in an error.
+// Zero-filled memory, reclaimed when the call ends, also in an error. Memory
+// that cannot be had ends the call, as in Octave's MEX layer.
 void *allocate(std::size_t count, std::size_t size);
 void release(void *memory);
 [[noreturn]] void raise_error(const char *message);

@@ -26,6 +26,9 @@ void mexErrMsgTxt(const char *message) { native::raise_error(message); }
 bool mxIsDouble(const mxArray *array) { return array->is_double; }
 bool mxIsSparse(const mxArray *array) { return array->is_sparse; }
 bool mxIsComplex(const mxArray *array) { return array->is_complex; }
+bool mxIsNumeric(const mxArray *array) { return array->is_numeric; }
+bool mxIsLogical(const mxArray *array) { return array->is_logical; }
+bool mxIsChar(const mxArray *array) { return array->is_char; }
 
 int mxGetNumberOfDimensions_700(const mxArray *array) { return int32_size(array->sizes.size()); }
 
@@ -67,7 +70,10 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
     return native::create_real_double_array(2, sizes);
 }
 
-double *mxGetPr(const mxArray *array) { return array->real_data; }
+double *mxGetPr(const mxArray *array) {
+    if (!array->has_real_data) return nullptr;
+    return array->real_data_made ? array->real_data : native::input_data(array);
+}
 
 double mxGetScalar(const mxArray *array) { return native::first_element_as_double(array); }
 

@@ -119,21 +119,27 @@ NDArray zero_filled_array(const dim_vector &dims) {
     return NDArray(array);
 }
 
+// Memory that cannot be had ends the call as in Octave's MEX layer.
+[[noreturn]] void raise_out_of_memory(std::size_t count, std::size_t size) {
+    octave_host::raise_allocation_failure(call_in_progress().function_name, count, size);
+}
+
+// Only what Octave knows without expanding the value: its class, sparsity,
+// complexity and sizes. The data of a full real double input is made when
+// the plug-in asks for it (input_data).
 const mxArray_tag *adopt_input(Call &call, const octave_value &value) {
     mxArray_tag &record = call.records.emplace_back();
     record.input = &value;
     record.is_double = value.is_double_type();
     record.is_sparse = value.issparse();
     record.is_complex = value.iscomplex();
+    record.is_numeric = value.isnumeric();
+    record.is_logical = value.islogical();
+    record.is_char = value.is_string();
+    record.has_real_data = record.is_double && !record.is_sparse && !record.is_complex;
     const dim_vector dims = value.dims();
     record.sizes = sizes_of(dims);
     record.element_count = static_cast<std::size_t>(dims.numel());
-    if (record.is_double && !record.is_sparse && !record.is_complex) {
-        // A full matrix shares its data with the caller's value; a scalar or
-        // a range is made into an array once, for the rest of the call.
-        const NDArray &data = call.arrays.emplace_back(value.array_value());
-        record.real_data = const_cast<double *>(data.data());
-    }
     return &record;
 }
 
@@ -171,9 +177,18 @@ mxArray_tag *create_real_double_array(int dimension_count, const int *sizes) {
     dim_vector dims = dim_vector::alloc(std::max(dimension_count, 2));
     for (int i = 0; i < dims.ndims(); ++i) dims(i) = 1;
     for (int i = 0; i < dimension_count; ++i) dims(i) = sizes[i];
-    NDArray &array = call.arrays.emplace_back(zero_filled_array(dims));
+    NDArray *made = nullptr;
+    try {
+        made = &call.arrays.emplace_back(zero_filled_array(dims));
+    } catch (const std::bad_alloc &) {
+        raise_out_of_memory(static_cast<std::size_t>(dims.numel()), sizeof(double));
+    }
+    NDArray &array = *made;
     mxArray_tag &record = call.records.emplace_back();
     record.is_double = true;
+    record.is_numeric = true;
+    record.has_real_data = true;
+    record.real_data_made = true;
     record.sizes = sizes_of(dims);
     record.element_count = static_cast<std::size_t>(array.numel());
     record.real_data = array.fortran_vec();
@@ -181,31 +196,49 @@ mxArray_tag *create_real_double_array(int dimension_count, const int *sizes) {
     return &record;
 }
 
+double *input_data(const mxArray_tag *input) {
+    Call &call = call_in_progress();
+    // A full matrix shares its data with the caller's value; any other form
+    // is made into an array once, for the rest of the call. The record
+    // belongs to the call; the pointer is a cache of what it already holds.
+    const octave_value &value = *static_cast<const octave_value *>(input->input);
+    const NDArray *made = nullptr;
+    try {
+        made = &call.arrays.emplace_back(value.array_value());
+    } catch (const std::bad_alloc &) {
+        raise_out_of_memory(input->element_count, sizeof(double));
+    }
+    const NDArray &data = *made;
+    mxArray_tag *record = const_cast<mxArray_tag *>(input);
+    record->real_data = const_cast<double *>(data.data());
+    record->real_data_made = true;
+    return record->real_data;
+}
+
 double first_element_as_double(const mxArray_tag *record) {
     if (record->input == nullptr) {
         if (record->element_count == 0) raise_error("An empty array has no first element.");
         return record->real_data[0];
     }
-    // As Octave's MEX layer reads it: the first stored element as a double,
-    // the real part of a complex one, the code of a character; a sparse
-    // array stores only its nonzeros. Values without one (cells, structs,
-    // empty arrays) raise Octave's own conversion error.
+    // As Octave's MEX layer reads it, with its warnings and errors: a sparse
+    // array gives its first stored element (the real part of a complex one),
+    // 0 when it stores none; any other value its scalar conversion, which
+    // reads one element without expanding a range and refuses values without
+    // one (cells, structs, empty arrays). A refusal gets the function's name.
     const octave_value &value = *static_cast<const octave_value *>(record->input);
-    if (value.issparse()) {
-        if (value.iscomplex()) {
-            const SparseComplexMatrix sparse = value.sparse_complex_matrix_value();
-            return sparse.nnz() > 0 ? sparse.data(0).real() : 0.0;
+    try {
+        if (value.issparse()) {
+            if (value.iscomplex()) {
+                const SparseComplexMatrix sparse = value.sparse_complex_matrix_value();
+                return sparse.nnz() > 0 ? sparse.data(0).real() : 0.0;
+            }
+            const SparseMatrix sparse = value.sparse_matrix_value(true);
+            return sparse.nnz() > 0 ? sparse.data(0) : 0.0;
         }
-        const SparseMatrix sparse = value.sparse_matrix_value(true);
-        return sparse.nnz() > 0 ? sparse.data(0) : 0.0;
+        return value.scalar_value(true);
+    } catch (const octave::execution_exception &refusal) {
+        raise_error(refusal.message().c_str());
     }
-    if (record->element_count > 1 && (value.isnumeric() || value.islogical() || value.is_string())) {
-        const octave_value first = value.fast_elem_extract(0);
-        if (first.is_defined()) return first.double_value(true);
-        if (value.iscomplex()) return value.complex_array_value(true)(0).real();
-        return value.array_value(true)(0);
-    }
-    return value.double_value(true);
 }
 
 double host_nan() { return octave::numeric_limits<double>::NaN(); }
@@ -213,17 +246,18 @@ double host_nan() { return octave::numeric_limits<double>::NaN(); }
 void *allocate(std::size_t count, std::size_t size) {
     Call &call = call_in_progress();
     // Room in the list first, so that a block, once taken, is always on it.
-    // Memory that cannot be had is reported as a null pointer, which the
-    // plug-in refuses with a message of its own.
+    // Memory that cannot be had ends the call with the message of Octave's
+    // MEX layer; a plug-in that tests for a null pointer is safe either way.
     try {
         call.memory.reserve(call.memory.size() + 1);
     } catch (const std::bad_alloc &) {
-        return nullptr;
+        raise_out_of_memory(count, size);
     }
     // A request for nothing still gives a pointer of its own, as the
     // plug-ins may free it.
     void *block = std::calloc(count > 0 ? count : 1, size > 0 ? size : 1);
-    if (block != nullptr) call.memory.push_back(block);
+    if (block == nullptr) raise_out_of_memory(count, size);
+    call.memory.push_back(block);
     return block;
 }
 

@@ -26,12 +26,6 @@ void check_refused(const test_host::CallResult &result, const std::string &messa
     check_no_trace(result);
 }
 
-void check_refused_by_host(const test_host::CallResult &result) {
-    if (!result.error) fail("the call was accepted; expected the host to refuse it");
-    require(result.error_from_host, "the plug-in raised \"" + *result.error + "\"; expected the host to refuse the call");
-    check_no_trace(result);
-}
-
 void check_accepted(const test_host::CallResult &result) {
     if (result.error) fail("refused with \"" + *result.error + "\"; expected it to be accepted");
     require(test_host::live_allocations() == 0, "an accepted call left memory allocated");

@@ -22,10 +22,6 @@ inline void require(bool holds, const std::string &what) {
 // nothing, allocated nothing and filled no output slot.
 void check_refused(const test_host::CallResult &result, const std::string &message);
 
-// The host itself refused the call (its scalar read of an input that has no
-// value), before the plug-in had created or allocated anything.
-void check_refused_by_host(const test_host::CallResult &result);
-
 // An accepted call raised nothing and freed everything it allocated.
 void check_accepted(const test_host::CallResult &result);
 

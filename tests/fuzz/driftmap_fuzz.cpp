@@ -130,7 +130,7 @@ bool scalars_backed(const std::vector<GeneratedArray> &inputs) {
 
 // An accepted call reads Features and makes two M x N fields.
 bool can_run(const fuzz::DriftmapOutcome &outcome, const std::vector<GeneratedArray> &inputs) {
-    if (outcome.message || outcome.refused_by_host) return true;
+    if (outcome.message) return true;
     if (outcome.rows * outcome.cols > kMaxFieldElements) return false;
     return inputs[0].backed;
 }
@@ -188,9 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const GeneratedArray &input : inputs) arrays.push_back(input.array);
     const test_host::CallResult result = test_host::call(mexFunction, nlhs, arrays);
 
-    if (outcome.refused_by_host) {
-        fuzz::check_refused_by_host(result);
-    } else if (outcome.message) {
+    if (outcome.message) {
         fuzz::check_refused(result, *outcome.message);
     } else {
         check_fields(result, nlhs, outcome, inputs[0]);

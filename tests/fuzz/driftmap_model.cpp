@@ -17,15 +17,12 @@ DriftmapOutcome refused(const char *name) {
     return outcome;
 }
 
-DriftmapOutcome refused_by_host() {
-    DriftmapOutcome outcome;
-    outcome.refused_by_host = true;
-    return outcome;
-}
-
-// The host's scalar read, or nothing where the host refuses it.
+// The host's scalar read of an input, or nothing for one that has no value:
+// an empty array, or one that is neither numeric, logical nor character.
 std::optional<double> scalar_read(const GeneratedArray &input) {
-    if (input.class_id == ClassId::Cell || input.class_id == ClassId::Struct) return std::nullopt;
+    const ClassId id = input.class_id;
+    const bool numeric = id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
+    if (input.elements == 0 || !(numeric || id == ClassId::Logical || id == ClassId::Char)) return std::nullopt;
     const std::vector<double> &real = test_host::data_of(const_cast<mxArray *>(input.array));
     if (input.sparse) {
         const std::vector<double> &imag = test_host::imag_of(const_cast<mxArray *>(input.array));
@@ -34,17 +31,14 @@ std::optional<double> scalar_read(const GeneratedArray &input) {
         }
         return 0.0;
     }
-    if (input.elements == 0) return std::nullopt;
     return real[0];
 }
 
-// A size input's count: its value truncated toward zero; -1 when it is
-// empty (refused before its value is asked for), not finite, negative after
-// truncation or beyond 2^31 - 1; nothing where the host refuses to read it.
-std::optional<std::int64_t> size_of(const GeneratedArray &input) {
-    if (input.elements == 0) return -1;
+// A size input's count: its value truncated toward zero; -1 when it has no
+// value, is not finite, negative after truncation or beyond 2^31 - 1.
+std::int64_t size_of(const GeneratedArray &input) {
     const std::optional<double> read = scalar_read(input);
-    if (!read) return std::nullopt;
+    if (!read) return -1;
     const double value = std::trunc(*read);
     // NaN fails both comparisons.
     if (!(value >= 0.0 && value <= 2147483647.0)) return -1;
@@ -59,21 +53,19 @@ DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &in
     const GeneratedArray &features = inputs[0];
     if (features.class_id != ClassId::Double || features.sparse || features.complex) return refused("features class");
     // M is read and checked before N is looked at.
-    const std::optional<std::int64_t> rows = size_of(inputs[1]);
-    if (!rows) return refused_by_host();
-    if (*rows < 0) return refused("sizes");
-    const std::optional<std::int64_t> cols = size_of(inputs[2]);
-    if (!cols) return refused_by_host();
-    if (*cols < 0) return refused("sizes");
-    if (features.elements < 3 * static_cast<std::uint64_t>(*rows) * static_cast<std::uint64_t>(*cols)) {
+    const std::int64_t rows = size_of(inputs[1]);
+    if (rows < 0) return refused("sizes");
+    const std::int64_t cols = size_of(inputs[2]);
+    if (cols < 0) return refused("sizes");
+    if (features.elements < 3 * static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols)) {
         return refused("features count");
     }
-    // sigma is input 5's value as the host reads it, whatever its class or shape.
+    // sigma is input 5's value as the host reads it, whatever its shape.
     const std::optional<double> sigma = scalar_read(inputs[4]);
-    if (!sigma) return refused_by_host();
+    if (!sigma) return refused("sigma");
     DriftmapOutcome outcome;
-    outcome.rows = *rows;
-    outcome.cols = *cols;
+    outcome.rows = rows;
+    outcome.cols = cols;
     outcome.sigma = *sigma;
     return outcome;
 }

@@ -19,15 +19,14 @@ constexpr std::int64_t kDriftmapFrame = 5;
 
 struct DriftmapOutcome {
     std::optional<std::string> message;  // set when the plug-in refuses the call
-    bool refused_by_host = false;        // the host's scalar read refuses M, N or sigma
     std::int64_t rows = 0, cols = 0;     // M and N
     double sigma = 0.0;
 };
 
-// M, N and sigma are read as Octave's mxGetScalar reads them: a cell or a
-// struct, or an empty full array, has no value and the host refuses the
-// call; a sparse array gives its first nonzero element, 0 if none; any other
-// array its first element.
+// M, N and sigma are read as Octave's mxGetScalar reads them, once driftmap
+// has refused every input without a value (an empty array, a cell, a struct,
+// a function handle): a sparse array gives its first nonzero element, 0 if
+// none; any other array its first element.
 DriftmapOutcome predict_driftmap(int nlhs, const std::vector<GeneratedArray> &inputs);
 
 }  // namespace fuzz

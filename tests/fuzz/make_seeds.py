@@ -170,8 +170,8 @@ def driftmap_seeds():
         "M beyond 32 bits": d(array([3, 1], [1, 0, 1]), scalar(2147483648.0), scalar(1), scalar(0), scalar(1)),
         "Features one short": d(array(like="shorter"), scalar(11), scalar(11), scalar(0), scalar(1)),
         "Features far too short": d(array([3, 1], [1, 0, 1]), scalar(65536), scalar(65536), scalar(0), scalar(1)),
-        # The host's scalar read: no value in a cell, a struct or an empty full
-        # array; a sparse array's first nonzero element, 0 if none.
+        # No value in a cell, a struct or an empty array, sparse or full, which
+        # driftmap refuses; a sparse array's first nonzero element, 0 if none.
         "cell M": d(array([3, 1], [1, 0, 1]), scalar(1, cls="cell"), scalar(1), scalar(0), scalar(1)),
         "struct sigma": d(array([3, 1], [1, 0, 1]), scalar(1), scalar(1), scalar(0), scalar(1, cls="struct")),
         "empty sigma": d(array([3, 1], [1, 0, 1]), scalar(1), scalar(1), scalar(0), array([1, 0])),

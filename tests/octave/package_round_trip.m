@@ -1,38 +1,79 @@
 ## status = package_round_trip (tarball, name, ...)
 ##
 ## Installs the Octave package TARBALL into a scratch package prefix (never
-## the user's own package folders), loads it, and for each plug-in NAME checks
-## that it resolves to the installed native .oct with its help file beside it, runs
-## the %! tests of the installed help file and checks what `help NAME`
-## prints. Returns 0 when everything passed, 1 otherwise, for use as an exit
-## status.
+## the user's own package folders), twice: with its architecture-dependent
+## files in a folder of their own, as a system-wide install lays them out,
+## and in the package's own folder, as a user's install does. Each time it
+## loads the package and, for each plug-in NAME, checks that it resolves to
+## the installed native .oct with its help file beside it and nowhere else in
+## the package, runs the %! tests of the installed help file and checks what
+## `help NAME` prints; then that `pkg test stackwarp` runs each plug-in's
+## tests once: every help file named once, as many passed as the help files
+## hold, none failed. Returns 0 when everything passed, 1 otherwise, for use
+## as an exit status.
 function status = package_round_trip (tarball, varargin)
   status = 1;
   scratch = tempname ();
   mkdir (scratch);
+  saved_dir = pwd ();
   unwind_protect
-    pkg ("prefix", fullfile (scratch, "share"), fullfile (scratch, "lib"));
-    pkg ("local_list", fullfile (scratch, "octave_packages"));
-    pkg ("global_list", fullfile (scratch, "global_packages"));
-    pkg ("install", "-local", tarball);
-    pkg ("load", "stackwarp");
-    installed = pkg ("list", "stackwarp");
-    package_dir = installed{1}.dir;
-
     failures = 0;
-    for i = 1:numel (varargin)
-      failures += check_plugin (varargin{i}, scratch, package_dir);
+    layouts = {"split", fullfile(scratch, "share"), fullfile(scratch, "lib");
+               "one folder", fullfile(scratch, "packages"), fullfile(scratch, "packages")};
+    for i = 1:rows (layouts)
+      failures += check_install (tarball, varargin, scratch, layouts{i, :});
     endfor
-    pkg ("unload", "stackwarp");
     status = double (failures > 0 || isempty (varargin));
   unwind_protect_cleanup
+    cd (saved_dir);
     confirm_recursive_rmdir (false, "local");
     rmdir (scratch, "s");
   end_unwind_protect
 endfunction
 
-function failures = check_plugin (name, scratch, package_dir)
+## One install with the package folders PREFIX and ARCH_PREFIX, checked and
+## removed again.
+function failures = check_install (tarball, names, scratch, layout, prefix, arch_prefix)
+  pkg ("prefix", prefix, arch_prefix);
+  pkg ("local_list", fullfile (scratch, "octave_packages"));
+  pkg ("global_list", fullfile (scratch, "global_packages"));
+  pkg ("install", "-local", tarball);
+  pkg ("load", "stackwarp");
+  installed = pkg ("list", "stackwarp");
+  folders = unique ({installed{1}.dir, installed{1}.archprefix});
+
   failures = 0;
+  expected_passes = 0;
+  for i = 1:numel (names)
+    [f, passes] = check_plugin (names{i}, scratch, folders);
+    failures += f;
+    expected_passes += passes;
+  endfor
+
+  ## pkg test writes its log into the current folder.
+  cd (scratch);
+  printed = evalc ('pkg ("test", "stackwarp")');
+  passed = str2double (regexp (printed, 'PASS\s+(\d+)', "tokens", "once"));
+  failed = str2double (regexp (printed, 'FAIL\s+(\d+)', "tokens", "once"));
+  runs = cellfun (@(n) numel (regexp (printed, ['[/\\]' n '\.m\s'])), names);
+  printf ("pkg test stackwarp (%s): PASS %d, FAIL %d, the help files run %s times\n", layout, passed,
+          failed, mat2str (runs));
+  if (! (passed == expected_passes && failed == 0 && all (runs == 1)))
+    printf ("pkg test stackwarp should run each help file once, %d tests in all; it printed:\n%s\n",
+            expected_passes, printed);
+    failures += 1;
+  endif
+  pkg ("unload", "stackwarp");
+  pkg ("uninstall", "-local", "stackwarp");
+  if (! isempty (pkg ("list", "stackwarp")) || any (cellfun (@isfolder, folders)))
+    printf ("pkg uninstall left the package (%s) behind\n", layout);
+    failures += 1;
+  endif
+endfunction
+
+function [failures, n_tests] = check_plugin (name, scratch, folders)
+  failures = 0;
+  n_tests = 0;
   built = which (name);
   [plugin_dir, ~, ext] = fileparts (built);
   if (! strcmp (ext, ".oct") || ! strncmp (built, scratch, numel (scratch)))
@@ -52,13 +93,16 @@ function failures = check_plugin (name, scratch, package_dir)
     return;
   endif
 
-  ## The help file beside the plug-in holds its %! tests; the copy in the
-  ## package folder is the one that inst/ shipped.
+  ## The help file beside the plug-in holds its %! tests, and it is the
+  ## only copy in the package's folders: pkg test would run another again.
   help_file = fullfile (plugin_dir, [name ".m"]);
-  shipped_file = fullfile (package_dir, [name ".m"]);
-  if (! exist (help_file, "file") || ! exist (shipped_file, "file")
-      || ! strcmp (fileread (help_file), fileread (shipped_file)))
-    printf ("%s: help file missing beside the .oct or not the shipped one\n", name);
+  copies = {};
+  for i = 1:numel (folders)
+    copies = [copies, files_named(folders{i}, [name ".m"])];
+  endfor
+  copies = unique (copies);
+  if (! exist (help_file, "file") || ! isequal (copies, {help_file}))
+    printf ("%s: expected the help file beside the .oct alone, found %s\n", name, strjoin (copies, ", "));
     failures = 1;
     return;
   endif
@@ -81,4 +125,16 @@ function failures = check_plugin (name, scratch, package_dir)
             name, name, printed);
     failures += 1;
   endif
+endfunction
+
+## Every file called NAME in FOLDER and the folders below it.
+function files = files_named (folder, name)
+  files = {};
+  for entry = dir (folder)'
+    if (entry.isdir && ! any (strcmp (entry.name, {".", ".."})))
+      files = [files, files_named(fullfile (folder, entry.name), name)];
+    elseif (strcmp (entry.name, name))
+      files{end+1} = fullfile (folder, name);
+    endif
+  endfor
 endfunction

@@ -3,9 +3,12 @@
 ## Calls each plug-in NAME as built in OCT_DIR (.oct) and in MEX_DIR (.mex)
 ## on the same table of calls, in this one Octave, and fails unless both give
 ## outputs of the same class, size and bits, refuse the same calls with the
-## same message, and print the same help. The calls are those where the two
-## hosts do their own work: inputs Octave stores in forms of their own
-## (scalars, ranges, other classes), sizes at the edges, and refusals raised
+## same message, raise the same warning (with Octave:array-to-scalar on), and
+## print the same help. The calls are those where the two hosts do their own
+## work: inputs Octave stores in forms of their own (scalars, ranges,
+## diagonal and permutation matrices, other classes), some far too large to
+## expand, which a host must not expand unless the plug-in reads their data;
+## sizes at the edges; allocations that cannot succeed; and refusals raised
 ## by the plug-in and by Octave. Returns 0 when all agree, 1 otherwise.
 function status = routes_agree (oct_dir, mex_dir, varargin)
   status = double (isempty (varargin));
@@ -18,6 +21,10 @@ function status = routes_agree (oct_dir, mex_dir, varargin)
       if (! isequal (native{k}.message, mex{k}.message))
         printf ("%s, call %d (%s): .oct says '%s', .mex says '%s'\n", name, k, calls{k}.text,
                 native{k}.message, mex{k}.message);
+        status = 1;
+      elseif (! isequal (native{k}.warning, mex{k}.warning))
+        printf ("%s, call %d (%s): .oct warns '%s', .mex warns '%s'\n", name, k, calls{k}.text,
+                strjoin (native{k}.warning, " "), strjoin (mex{k}.warning, " "));
         status = 1;
       elseif (! same_bits (native{k}.outputs, mex{k}.outputs))
         printf ("%s, call %d (%s): the outputs differ\n", name, k, calls{k}.text);
@@ -34,6 +41,9 @@ endfunction
 
 function results = run_calls (plugin_dir, name, ext, calls)
   addpath (plugin_dir);
+  warnings = warning ();
+  warning ("on", "Octave:array-to-scalar");
+  warning ("off", "backtrace");
   unwind_protect
     [~, ~, found] = fileparts (which (name));
     if (! strcmp (found, ext))
@@ -43,16 +53,19 @@ function results = run_calls (plugin_dir, name, ext, calls)
     for k = 1:numel (calls)
       outputs = cell (1, calls{k}.nout);
       message = "";
+      lastwarn ("", "");
       try
         [outputs{:}] = calls{k}.call ();
       catch err
         message = err.message;
         outputs = {};
       end_try_catch
-      results{k} = struct ("message", message, "outputs", {outputs}, "help", "");
+      [text, id] = lastwarn ();
+      results{k} = struct ("message", message, "warning", {{id, text}}, "outputs", {outputs}, "help", "");
     endfor
     results{end}.help = get_help_text (name);
   unwind_protect_cleanup
+    warning (warnings);
     rmpath (plugin_dir);
     clear (name);
   end_unwind_protect
@@ -80,7 +93,19 @@ function calls = calls_bilistack ()
            call(1, "bilistack (magic (4), 1, 1i)"), ...
            call(1, "bilistack (zeros (0, 3e9), 1, 1)"), ...
            call(1, "bilistack (1, 1)"), ...
-           call(2, "bilistack (1, 1, 1)")};
+           call(2, "bilistack (1, 1, 1)"), ...
+           ## Ranges and diagonal or permutation matrices, read or not; those
+           ## of 10^12 elements cannot be expanded on any machine.
+           call(1, "bilistack (eye (4), [1 2.5 4], [1 1.5 4])"), ...
+           call(1, "bilistack (eye (3)([3 1 2], :), 1:0.5:3, 3:-0.5:1)"), ...
+           call(1, "bilistack (reshape (1:0.5:12.5, 4, 3, 2), 2.5, (1:3)')"), ...
+           call(1, "bilistack (1, 1, 1, 1:1e12)"), ...
+           call(1, "bilistack (1, -2^32:-1, -2^32:-1)"), ...
+           call(1, "bilistack (1:1e12, 1, 1)"), ...
+           call(1, "bilistack (eye (1e6), 1, 1)"), ...
+           call(1, "bilistack (magic (4), 1:1e12, 1:1e12)"), ...
+           ## An output that no memory holds (8 * 10^6 * (2^31 - 1) bytes).
+           call(1, "bilistack (zeros (0, 0, 2^31 - 1), ones (1000), ones (1000))")};
 endfunction
 
 function calls = calls_driftmap ()
@@ -103,5 +128,24 @@ function calls = calls_driftmap ()
            call(2, ["driftmap (" F ", 20, 15, 0, [])"]), ...
            call(2, ["driftmap (" F ", 20, 15, 0, @sin)"]), ...
            call(2, ["driftmap (" F ", 20, 15, 0)"]), ...
-           call(3, ["driftmap (" F ", 20, 15, 0, -1)"])};
+           call(3, ["driftmap (" F ", 20, 15, 0, -1)"]), ...
+           ## Sizes and sigma without a number, an empty sparse sigma, and
+           ## scalar reads of arrays, which warn with Octave:array-to-scalar.
+           call(2, "driftmap (ones (2, 2), 1, 1, 1, [])"), ...
+           call(2, "driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)"), ...
+           call(2, "driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))"), ...
+           call(2, "driftmap (ones (12, 12, 3), 12, 12, 0, {-1})"), ...
+           call(2, "driftmap (zeros (12, 12, 3), [12 5], 12, 0, -1)"), ...
+           call(2, ["driftmap (" F ", eye (20), 15, 0, 1:3)"]), ...
+           call(2, ["driftmap (" F ", 20, int8 ([15 2]), 0, [-1i 2])"]), ...
+           call(2, ["driftmap (" F ", 20, 15, 0, 'ab')"]), ...
+           call(2, ["driftmap (" F ", 20, 15, 0, sparse ([0 -0.5]))"]), ...
+           ## Ranges and a diagonal matrix of 10^12 elements: read only as
+           ## scalars, or not at all, or (Features) not expandable.
+           call(2, "driftmap (ones (12, 12, 3), 12, 12, 1:1e12, -1)"), ...
+           call(2, "driftmap (ones (12, 12, 3), 1:1e12, 12, 0, -1)"), ...
+           call(2, "driftmap (ones (12, 12, 3), 12, 12, 0, -1:-1:-1e12)"), ...
+           call(2, "driftmap (1:1e12, 12, 12, 0, -1)"), ...
+           call(2, "driftmap (eye (1e6), 12, 12, 0, -1)"), ...
+           call(2, "driftmap ((1:432) / 432, 12, 12, 0, -1)")};
 endfunction

@@ -2,13 +2,14 @@
 ##
 ## Runs the demo on its own test picture with the plug-ins built in PLUGIN_DIR,
 ## writing into a scratch folder, and checks what it promises: every picture
-## readable and of its size; a result that is at most half as noisy as the
-## input inside the flat blue square, with the square's edge no wider; the
+## readable and of its size; a result about half as noisy as the input (at
+## most 55%) inside the flat blue square, with the square's edge no wider; the
 ## swirl leaving the picture's corners as they were and moving its centre.
-## Then the reading of pictures (the range present scaled to 0..1,
-## transparency laid over white) and the refusal of an output folder that
-## cannot be made and of settings that make no sense. Returns 0 when all is
-## well, 1 otherwise, for use as an exit status.
+## Then its measures on a small photo-like picture of known edges with known
+## noise, the reading of pictures (the range present scaled to 0..1,
+## transparency laid over white), and the refusal of a file that is not a
+## picture, of an output folder that cannot be made and of settings that make
+## no sense. Returns 0 when all is well, 1 otherwise, for use as an exit status.
 function status = run_demo_check (plugin_dir, demo_dir)
   addpath (plugin_dir, demo_dir);
   out_dir = tempname ();
@@ -18,7 +19,7 @@ function status = run_demo_check (plugin_dir, demo_dir)
 
     ## 512 x 512 panels: three across with gaps of 8 and labels 24 high above
     ## them; the 4x details are 128 x 128 pixels of the input, as wide.
-    sizes = {"input.png", [512 512]; "drift.png", [512 512]; "result.png", [512 512];
+    sizes = {"clean.png", [512 512]; "input.png", [512 512]; "drift.png", [512 512]; "result.png", [512 512];
              "overview.png", [2 * (512 + 24) + 3 * 8, 3 * 512 + 4 * 8];
              "swirl.png", [512 + 24 + 2 * 8, 2 * 512 + 3 * 8]};
     for i = 1:rows (sizes)
@@ -37,8 +38,8 @@ function status = run_demo_check (plugin_dir, demo_dir)
     noise_in = mean (std (flat (input)));
     noise_out = mean (std (flat (result)));
     printf ("noise inside the square: %.4f in the input, %.4f in the result\n", noise_in, noise_out);
-    if (! (noise_out <= 0.5 * noise_in))
-      printf ("the noise fell by less than half\n");
+    if (! (noise_out <= 0.55 * noise_in))
+      printf ("the noise fell to more than 55%\n");
       return;
     endif
     ## The square's left side, straight down column 308 from row 56 to 220:
@@ -71,7 +72,8 @@ function status = run_demo_check (plugin_dir, demo_dir)
       return;
     endif
 
-    if (! (reads_pictures (out_dir) && refuses_folder () && refuses_settings (out_dir)))
+    if (! (measures_photo (out_dir) && reads_pictures (out_dir) && refuses_non_picture (out_dir)
+           && refuses_folder () && refuses_settings (out_dir)))
       return;
     endif
     status = 0;
@@ -86,6 +88,40 @@ endfunction
 function width = steepness_width (profile)
   step = abs (mean (profile(end-4:end)) - mean (profile(1:5)));
   width = step / max (abs (diff (profile)));
+endfunction
+
+## A photo-like picture, 120 x 160: a slow gradient with a vertical edge down
+## its middle, a logistic step 0.8 px in scale whose 10%-to-90% rise is
+## therefore 2 * 0.8 * log (9) = 3.52 px, written as a 16-bit PNG that spans
+## 0..1 (so it is read back unscaled). The demo adds noise of std 0.05: the
+## RMS error before the smoothing is that, everywhere and in the flat parts;
+## after it the flat parts are at most 60% as noisy, and the edges, clean,
+## noisy and smoothed, are about as wide as the step's rise. A positive sigma
+## is said to scatter the picture, and gets no edge width.
+function ok = measures_photo (out_dir)
+  ok = false;
+  [x, y] = meshgrid (1:160, 1:120);
+  step = 1 ./ (1 + exp (-(x - 80) / 0.8));
+  clean = cat (3, 0.2 + 0.6 * step, 0.3 + 0.002 * y, 0.7 - 0.5 * step + 0.001 * x);
+  clean(1, 1, :) = [0 0 0];
+  clean(1, 2, :) = [1 1 1];
+  file = fullfile (out_dir, "photo.png");
+  imwrite (uint16 (round (65535 * clean)), file);
+  [printed, f] = evalc ("stackwarp_demo (file, out_dir)");
+  rise = 2 * 0.8 * log (9);
+  if (! (abs (f.rms(1) - 0.05) < 0.002 && abs (f.flat(1) - 0.05) < 0.003
+         && f.flat(2) <= 0.6 * f.flat(1) && f.edges >= 50
+         && all (f.width > 0.85 * rise & f.width < 1.25 * rise)))
+    printf ("on a photo-like picture with noise 0.05 the demo measured:\n%s\n", printed);
+    return;
+  endif
+  [printed, f] = evalc ("stackwarp_demo (file, out_dir, 4, 0.02)");
+  if (isempty (strfind (printed, "A positive sigma")) || ! isempty (strfind (printed, "px clean"))
+      || ! (f.rms(2) > f.rms(1)))
+    printf ("with a positive sigma the demo printed:\n%s\n", printed);
+    return;
+  endif
+  ok = true;
 endfunction
 
 ## A 16-bit picture holding only 0 to 255 and a picture with transparency:
@@ -113,6 +149,27 @@ function ok = reads_pictures (out_dir)
   ok = true;
 endfunction
 
+## A file that is not a picture, refused in the demo's words, naming it.
+function ok = refuses_non_picture (out_dir)
+  ok = false;
+  file = fullfile (out_dir, "notes.md");
+  fid = fopen (file, "w");
+  fputs (fid, "# Notes\n\nNot a picture.\n");
+  fclose (fid);
+  try
+    stackwarp_demo (file, out_dir);
+    printf ("the demo ran on a text file\n");
+    return;
+  catch err
+    if (! strncmp (err.message, "stackwarp_demo: ", 16) || isempty (strfind (err.message, file))
+        || isempty (strfind (err.message, "not a picture")))
+      printf ("the refusal of a text file is not the demo's own, naming it: %s\n", err.message);
+      return;
+    endif
+  end_try_catch
+  ok = true;
+endfunction
+
 function ok = refuses_folder ()
   ok = false;
   try
@@ -131,16 +188,18 @@ endfunction
 ## Settings as make passes them, as text: each refused with the setting's name.
 function ok = refuses_settings (out_dir)
   ok = false;
-  cases = {"abc", "", "STEPS"; "0", "", "STEPS"; "2.5", "", "STEPS"; "", "0", "SIGMA";
-           "", "x", "SIGMA"; "", "Inf", "SIGMA"};
+  ## STEPS, SIGMA, NOISE, and the name that the refusal must hold.
+  cases = {"abc", "",    "",     "STEPS"; "0", "", "", "STEPS"; "2.5", "", "", "STEPS";
+           "",    "0",   "",     "SIGMA"; "",  "x", "", "SIGMA"; "", "Inf", "", "SIGMA";
+           "",    "",    "-0.1", "NOISE"; "",  "", "NaN", "NOISE"};
   for i = 1:rows (cases)
     try
-      stackwarp_demo ("", out_dir, cases{i, 1}, cases{i, 2});
-      printf ("the demo ran with STEPS=%s SIGMA=%s\n", cases{i, 1:2});
+      stackwarp_demo ("", out_dir, cases{i, 1:3});
+      printf ("the demo ran with STEPS=%s SIGMA=%s NOISE=%s\n", cases{i, 1:3});
       return;
     catch err
-      if (isempty (strfind (err.message, cases{i, 3})))
-        printf ("the refusal of STEPS=%s SIGMA=%s does not name %s: %s\n", cases{i, :}, err.message);
+      if (isempty (strfind (err.message, cases{i, 4})))
+        printf ("the refusal of STEPS=%s SIGMA=%s NOISE=%s does not name %s: %s\n", cases{i, :}, err.message);
         return;
       endif
     end_try_catch

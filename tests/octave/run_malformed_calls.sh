@@ -3,9 +3,8 @@
 # its header gives the format; read by read_refusal_table.m beside it, as
 # for every Octave suite) in a child octave-cli of its own, so that a
 # crash fails that case instead of ending the run. A case passes when its
-# call raised exactly the table's message, with the plug-in's name in front
-# (or any message, where the table says the host refuses the call), and
-# Octave then went on: it computed, called the same plug-in correctly, and
+# call raised exactly the table's message, with the plug-in's name in front,
+# and Octave then went on: it computed, called the same plug-in correctly, and
 # exited normally. Calls marked "sizes only" need arrays that no memory
 # holds; they are left to the unit tests.
 #
@@ -25,7 +24,7 @@ declare -A good_call=(
 declare -A good_result=([bilistack]='AFTER:6.5' [driftmap]='AFTER:121')
 
 # The table's calls as read_refusal_table.m reads them for every Octave
-# suite, one a line: where, outputs, the call, the message (empty: the host's).
+# suite, one a line: where, outputs, the call, the message.
 refusals_dir=$(cd "$(dirname "$table")" && pwd)
 plugin=$(basename "$table" .txt)
 calls=$("$octave" --no-gui --norc --no-history --quiet --eval "addpath ('$refusals_dir');
@@ -41,7 +40,6 @@ while IFS=$'\t' read -r where nout expression expected; do
     if [ "$nout" -gt 0 ]; then
         call="[$(seq -s ', ' -f 'out%g' 1 "$nout")] = $expression"
     fi
-    [ -n "$expected" ] || expected="*"
 
     script="addpath ('$plugin_dir');
 try
@@ -58,9 +56,7 @@ ${good_call[$plugin]};"
     problem=""
     if [ $status -ne 0 ]; then
         problem="octave-cli exited with status $status"
-    elif [ "$expected" = "*" ] && ! grep -q "^MESSAGE:." <<<"$output"; then
-        problem="did not end with an error"
-    elif [ "$expected" != "*" ] && ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
+    elif ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
         problem="did not end with the expected message"
     elif ! grep -qxF "ALIVE:42" <<<"$output" || ! grep -qxF "${good_result[$plugin]}" <<<"$output"; then
         problem="Octave did not carry on after the message"

@@ -15,7 +15,10 @@ cd "$(dirname "$0")" || exit 1  # where run_octave_tests.m lives
 log=$(mktemp "${TMPDIR:-/tmp}/valgrind-$name.XXXXXX")
 trap 'rm -f "$log"' EXIT
 
-"$valgrind" --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+# Tests that need an allocation beyond any memory to fail as C++ and C make
+# it fail leave themselves out: memcheck aborts instead of throwing
+# std::bad_alloc, and reports the size as an error.
+STACKWARP_UNDER_MEMCHECK=1 "$valgrind" --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --num-callers=30 --fullpath-after= --log-file="$log" \
     "$octave" --no-gui --norc --no-history --quiet \
     --eval "exit (run_octave_tests ('$plugin_dir', '$name'))"

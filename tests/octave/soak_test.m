@@ -45,8 +45,7 @@ function status = soak_test (plugin_dir, name, rounds)
         status = 1;
         return;
       catch err
-        ## An empty expected message: the host refuses the call, in its own words.
-        if (! isempty (refused{i}.message) && ! strcmp (err.message, refused{i}.message))
+        if (! strcmp (err.message, refused{i}.message))
           printf ("%s: refused call %s raised '%s', expected '%s'\n", name, refused{i}.where, err.message, ...
                   refused{i}.message);
           status = 1;

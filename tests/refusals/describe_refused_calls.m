@@ -16,7 +16,7 @@ function describe_refused_calls (name)
         if (isnan (first))
           first = "NaN";
         elseif (isinf (first))
-          first = ifelse_text (first > 0, "Inf", "-Inf");
+          first = merge (first > 0, "Inf", "-Inf");
         else
           first = sprintf ("%.17g", first);
         endif
@@ -32,12 +32,4 @@ endfunction
 
 function inputs = inputs_of (varargin)
   inputs = varargin;
-endfunction
-
-function text = ifelse_text (condition, yes, no)
-  if (condition)
-    text = yes;
-  else
-    text = no;
-  endif
 endfunction

@@ -1,7 +1,7 @@
 // Every call of a plug-in's table of refused calls, made through the test
-// host and held to what a refusal promises: exactly the table's message (or
-// an error of the host's own where the table says so), and nothing created,
-// allocated or put in an output slot.
+// host and held to what a refusal promises: exactly the table's message,
+// raised by the plug-in, and nothing created, allocated or put in an output
+// slot.
 #ifndef STACKWARP_TESTS_REFUSALS_EXPECT_REFUSED_H
 #define STACKWARP_TESTS_REFUSALS_EXPECT_REFUSED_H
 
@@ -29,12 +29,8 @@ inline void expect_every_call_refused(test_host::MexFunction function, const std
 
         const test_host::CallResult result = test_host::call(function, call.outputs, octave_call::make_arrays(call));
         ASSERT_TRUE(result.error.has_value()) << "the call was accepted";
-        if (c.by_host) {
-            EXPECT_TRUE(result.error_from_host) << "raised by the plug-in: " << *result.error;
-        } else {
-            EXPECT_FALSE(result.error_from_host) << "raised by the host: " << *result.error;
-            EXPECT_EQ(*result.error, c.message);
-        }
+        EXPECT_FALSE(result.error_from_host) << "raised by the host: " << *result.error;
+        EXPECT_EQ(*result.error, c.message);
         EXPECT_EQ(test_host::arrays_created(), 0u) << "an array was created";
         EXPECT_EQ(test_host::allocations_made(), 0u) << "memory was allocated";
         for (mxArray *slot : result.slots) EXPECT_EQ(slot, nullptr) << "an output slot was filled";

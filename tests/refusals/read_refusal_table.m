@@ -6,7 +6,7 @@
 ##   nout        the number of outputs the call asks for
 ##   expression  the call itself, without the outputs: "bilistack (1, 1)"
 ##   message     the message it must raise, with "NAME: " in front as
-##               Octave puts it; empty where the host refuses the call
+##               Octave puts it
 ##   where       "NAME.txt:LINE", for failure messages
 function calls = read_refusal_table (name)
   table = fullfile (fileparts (mfilename ("fullpath")), [name ".txt"]);
@@ -37,9 +37,7 @@ function calls = read_refusal_table (name)
     else
       nout = 0;
     endif
-    if (strcmp (target, "host"))
-      message = "";
-    elseif (isKey (messages, target))
+    if (isKey (messages, target))
       message = as_octave_raises (name, messages(target));
     else
       error ("read_refusal_table: %s.txt:%d names no message of the table", name, n);

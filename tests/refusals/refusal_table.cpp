@@ -53,13 +53,9 @@ Table read_table(const std::string &plugin) {
         if (arrow == std::string::npos) throw malformed("a call without \" => \"");
         call.statement = trimmed(rest.substr(0, arrow));
         const std::string name = trimmed(rest.substr(arrow + 4));
-        if (name == "host") {
-            call.by_host = true;
-        } else {
-            const auto found = table.messages.find(name);
-            if (found == table.messages.end()) throw malformed("no message named \"" + name + "\"");
-            call.message = found->second;
-        }
+        const auto found = table.messages.find(name);
+        if (found == table.messages.end()) throw malformed("no message named \"" + name + "\"");
+        call.message = found->second;
         table.calls.push_back(call);
     }
     if (table.calls.empty()) throw std::runtime_error(path + " holds no calls");

@@ -12,9 +12,8 @@ namespace refusals {
 struct RefusedCall {
     int line = 0;            // in the table, for failure messages
     std::string statement;   // the Octave statement
-    bool by_host = false;    // refused by the host itself, with a message of its own
     bool sizes_only = false; // makes arrays too large for any memory
-    std::string message;     // the plug-in's message, exactly; empty when by_host
+    std::string message;     // the plug-in's message, exactly
 };
 
 struct Table {

@@ -236,6 +236,20 @@ bool mxIsComplex(const mxArray *array) {
     return array->complex;
 }
 
+bool mxIsNumeric(const mxArray *array) {
+    using test_host::ClassId;
+    const ClassId id = array->class_id;
+    return id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
+}
+
+bool mxIsLogical(const mxArray *array) {
+    return array->class_id == test_host::ClassId::Logical;
+}
+
+bool mxIsChar(const mxArray *array) {
+    return array->class_id == test_host::ClassId::Char;
+}
+
 int mxGetNumberOfDimensions_700(const mxArray *array) {
     return static_cast<int>(array->dims.size());
 }

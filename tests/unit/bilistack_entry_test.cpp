@@ -106,4 +106,19 @@ TEST_F(BilistackEntryTest, PairsXAndYByLinearIndexWhateverTheirShapes) {
     EXPECT_EQ(test_host::data_of(result.slots[0]), (std::vector<double>{11, 12, 23, 24, 31, 32}));
 }
 
+// A host that gives no memory for the size vector: the call is refused with
+// bilistack's own message before anything is created, and nothing stays
+// allocated.
+TEST_F(BilistackEntryTest, NoMemoryForTheSizeVectorEndsTheCallWithItsMessageAndCreatesNothing) {
+    test_host::set_failing_calloc(true);
+    const std::vector<const mxArray *> inputs = {doubles({4, 4, 2}), doubles({2, 3}), doubles({3, 2})};
+    const test_host::CallResult result = test_host::call(mexFunction, 1, inputs);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_FALSE(result.error_from_host);
+    EXPECT_EQ(*result.error, "bilistack: Out of memory for the output's size vector.");
+    EXPECT_EQ(result.slots[0], nullptr);
+    EXPECT_EQ(test_host::arrays_created(), 0u);
+    EXPECT_EQ(test_host::live_allocations(), 0u);
+}
+
 }  // namespace

@@ -56,3 +56,24 @@
 %!   try, host_probe (double ("refused"), 2^21, 256, 256, 1); catch, end_try_catch
 %! endfor
 %! assert (resident_kb () - before < 100 * 1024);
+
+%!test
+%! ## Memory that no machine has, asked for with mxCalloc or as a new array,
+%! ## ends the call with the function's name and the byte count, as Octave's
+%! ## MEX layer words it (a count beyond 2^63 wraps to a negative one); the
+%! ## native host says the same rather than give the plug-in a null pointer.
+%! ## Not under memcheck, which cannot make such an allocation fail.
+%! if (! isempty (getenv ("STACKWARP_UNDER_MEMCHECK")))
+%!   return;
+%! endif
+%! cases = {{double("refused"), 2^62, 1, 1, 1}, "host_probe: failed to allocate 4611686018427387904 bytes of memory";
+%!          {[], 0, 2^31 - 1, 2^31 - 1, 1}, "host_probe: failed to allocate -34359738360 bytes of memory";
+%!          {[], 0, 1, 2^20, 2^31 - 1}, "host_probe: failed to allocate 18014398501093376 bytes of memory"};
+%! for i = 1:rows (cases)
+%!   try
+%!     host_probe (cases{i, 1}{:});
+%!     error ("host_probe was given memory that no machine has");
+%!   catch err
+%!     assert (err.message, cases{i, 2});
+%!   end_try_catch
+%! endfor

@@ -4,9 +4,16 @@
 #ifndef STACKWARP_HOST_OCTAVE_OCTAVE_ERROR_H
 #define STACKWARP_HOST_OCTAVE_OCTAVE_ERROR_H
 
+#include <cstddef>
+
 namespace stackwarp::octave_host {
 
 [[noreturn]] void raise_octave_error(const char *function_name, const char *message);
+
+// Memory for count elements of size bytes each could not be had: the error
+// that Octave's MEX layer raises for it, in its words (the byte count as a
+// signed size, as Octave prints it), so that both adapters say the same.
+[[noreturn]] void raise_allocation_failure(const char *function_name, std::size_t count, std::size_t size);
 
 }  // namespace stackwarp::octave_host
 

@@ -4,6 +4,7 @@
 // message is handed over as an argument, never as a format.
 #include "octave_error.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <octave/error.h>
@@ -25,6 +26,13 @@ bool starts_with_function_name(const char *message, const char *function_name) {
 void raise_octave_error(const char *function_name, const char *message) {
     if (starts_with_function_name(message, function_name)) error("%s", message);
     error("%s: %s", function_name, message);
+}
+
+void raise_allocation_failure(const char *function_name, std::size_t count, std::size_t size) {
+    char message[64];
+    std::snprintf(message, sizeof message, "failed to allocate %lld bytes of memory",
+                  static_cast<long long>(count * size));
+    raise_octave_error(function_name, message);
 }
 
 }  // namespace stackwarp::octave_host
