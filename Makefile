@@ -9,10 +9,10 @@
 #                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
-#   make test      every test: the presets release-tests, scalar, sanitize and
-#                  fuzz in turn, each configured, built and run by ctest, then
+#   make test      every test: the presets release-tests, scalar, avx2, sanitize
+#                  and fuzz in turn, each configured, built and run by ctest, then
 #                  the cross builds arm64 (under qemu) and windows (under Wine)
-#   make test-release, test-scalar, test-sanitize, test-fuzz: one of them
+#   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
@@ -36,7 +36,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -71,6 +71,7 @@ test:
 	@$(DEPENDENCIES) test
 	$(call test_preset,release-tests)
 	$(call test_preset,scalar)
+	$(call test_preset,avx2)
 	$(call test_preset,sanitize)
 	$(call test_preset,fuzz)
 	$(call test_preset,arm64)
@@ -83,6 +84,10 @@ test-release:
 test-scalar:
 	@$(DEPENDENCIES) test
 	$(call test_preset,scalar)
+
+test-avx2:
+	@$(DEPENDENCIES) test
+	$(call test_preset,avx2)
 
 test-sanitize:
 	@$(DEPENDENCIES) test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu_has_avx2_fma.h"
+#include "cpu_features.h"
 #include "exp_correctly_rounded.h"
 #include "exp_correctly_rounded_avx2.h"
 

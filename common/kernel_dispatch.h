@@ -1,29 +1,68 @@
-// The choice between a kernel's scalar and AVX2 paths, made in one place.
+// The choice among a kernel's scalar, AVX2 and AVX-512 paths, made in one
+// place.
 //
 // Paths is a kernel's table of its paths, known at compile time: a struct
-// with a static function scalar and, on x86, a static function avx2 of the
-// same signature; every path gives the same bits. The AVX2 path is taken
-// where the CPU and the operating system offer AVX2 and FMA, unless the build
-// pins every kernel to its scalar path (the CMake option STACKWARP_SCALAR_ONLY,
-// so that the suites can run that path on any machine).
+// with a static function scalar and, on x86, static functions avx2 and
+// avx512 of the same signature (a kernel without avx512 runs its AVX2 path
+// on AVX-512 CPUs); every path gives the same bits. The widest
+// path that the CPU and the operating system offer is taken, unless the build
+// caps the choice: the CMake option STACKWARP_SCALAR_ONLY pins every kernel to
+// its scalar path, and STACKWARP_NO_AVX512 stops at AVX2, so that the suites
+// can run those paths on any machine that has them.
 #ifndef STACKWARP_COMMON_KERNEL_DISPATCH_H
 #define STACKWARP_COMMON_KERNEL_DISPATCH_H
 
-#include "cpu_has_avx2_fma.h"
+#include <type_traits>
+
+#include "cpu_features.h"
 #include "target_x86.h"
 
 #ifndef STACKWARP_SCALAR_ONLY
 #define STACKWARP_SCALAR_ONLY 0
 #endif
+#ifndef STACKWARP_NO_AVX512
+#define STACKWARP_NO_AVX512 0
+#endif
 
 namespace stackwarp {
+
+// The path that run_fastest_path takes on this CPU, in this build.
+inline VectorPath dispatched_path() noexcept {
+#if STACKWARP_X86 && !STACKWARP_SCALAR_ONLY
+    const VectorPath widest = widest_path_of_cpu_cached();
+    if (STACKWARP_NO_AVX512 && widest == VectorPath::avx512) return VectorPath::avx2;
+    return widest;
+#else
+    return VectorPath::scalar;
+#endif
+}
+
+inline const char *path_name(VectorPath path) noexcept {
+    switch (path) {
+        case VectorPath::avx512: return "AVX-512";
+        case VectorPath::avx2: return "AVX2";
+        case VectorPath::scalar: break;
+    }
+    return "scalar";
+}
+
+template <typename Paths, typename = void>
+struct HasAvx512Path : std::false_type {};
+template <typename Paths>
+struct HasAvx512Path<Paths, std::void_t<decltype(&Paths::avx512)>> : std::true_type {};
 
 template <typename Paths, typename... Args>
 inline void run_fastest_path(Args... args) noexcept {
 #if STACKWARP_X86 && !STACKWARP_SCALAR_ONLY
-    if (cpu_has_avx2_fma_cached()) {
-        Paths::avx2(args...);
-        return;
+    switch (dispatched_path()) {
+        case VectorPath::avx512:
+            if constexpr (HasAvx512Path<Paths>::value) {
+                Paths::avx512(args...);
+                return;
+            }
+            [[fallthrough]];
+        case VectorPath::avx2: Paths::avx2(args...); return;
+        case VectorPath::scalar: break;
     }
 #endif
     Paths::scalar(args...);

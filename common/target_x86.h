@@ -1,5 +1,5 @@
-// The one test for "this is an x86 CPU", and the attribute that marks AVX2
-// code.
+// The one test for "this is an x86 CPU", and the attributes that mark AVX2
+// and AVX-512 code.
 //
 // STACKWARP_X86 is 1 on x86 (GCC and clang, MSVC) and 0 elsewhere; AVX2 code
 // and its tests are compiled only under #if STACKWARP_X86. ARM64EC defines
@@ -9,7 +9,9 @@
 // files are built for the baseline instruction set, so that a CPU without
 // AVX2 can load the plug-in, and only these functions may use the wider
 // instructions, after the dispatch has found them on the CPU. MSVC compiles
-// any intrinsic without such a marking.
+// any intrinsic without such a marking. STACKWARP_AVX512_TARGET is the same
+// for AVX-512 code (the subsets F, DQ and VL, with AVX2 and FMA on narrower
+// vectors), called only where stackwarp::cpu_has_avx512() holds.
 #ifndef STACKWARP_COMMON_TARGET_X86_H
 #define STACKWARP_COMMON_TARGET_X86_H
 
@@ -22,8 +24,10 @@
 
 #if STACKWARP_X86 && (defined(__GNUC__) || defined(__clang__))
 #define STACKWARP_AVX2_TARGET __attribute__((target("avx2,fma")))
+#define STACKWARP_AVX512_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
 #else
 #define STACKWARP_AVX2_TARGET
+#define STACKWARP_AVX512_TARGET
 #endif
 
 #endif

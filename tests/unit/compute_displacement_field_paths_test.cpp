@@ -20,7 +20,7 @@
 
 #include "compute_displacement_field.h"
 #include "compute_displacement_field_paths.h"
-#include "cpu_has_avx2_fma.h"
+#include "cpu_features.h"
 #include "double_bits.h"
 #include "plain_compute_displacement_field.h"
 #include "target_x86.h"

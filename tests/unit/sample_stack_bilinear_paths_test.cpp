@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu_has_avx2_fma.h"
+#include "cpu_features.h"
 #include "double_bits.h"
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear.h"

@@ -1,13 +1,15 @@
 // Whether this CPU and the operating system let the plug-ins run their AVX2
-// code, which may also use FMA instructions.
+// code, which may also use FMA instructions, and their AVX-512 code.
 //
 // Asked with cpuid and xgetbv directly: the compiler's own
 // __builtin_cpu_supports reads a table that libgcc fills in a global
 // constructor, and the plug-ins run no code of their own at load time.
 // AVX2 and FMA need the CPU to report AVX, FMA and AVX2, and the operating
-// system to save the XMM and YMM registers on a task switch.
-#ifndef STACKWARP_COMMON_CPU_HAS_AVX2_FMA_H
-#define STACKWARP_COMMON_CPU_HAS_AVX2_FMA_H
+// system to save the XMM and YMM registers on a task switch. AVX-512 needs
+// all that, the subsets AVX-512F, DQ and VL, and the operating system to save
+// the opmask registers and all 32 ZMM registers whole.
+#ifndef STACKWARP_COMMON_CPU_FEATURES_H
+#define STACKWARP_COMMON_CPU_FEATURES_H
 
 #include <atomic>
 
@@ -40,9 +42,15 @@ constexpr unsigned kOsxsave = 1u << 27;  // the OS has enabled xgetbv and saves 
 constexpr unsigned kAvx = 1u << 28;
 // Leaf 7, subleaf 0, EBX.
 constexpr unsigned kAvx2 = 1u << 5;
+constexpr unsigned kAvx512F = 1u << 16;
+constexpr unsigned kAvx512Dq = 1u << 17;
+constexpr unsigned kAvx512Vl = 1u << 31;
 // XCR0: the register state the OS saves.
 constexpr unsigned long long kXcr0XmmState = 1u << 1;
 constexpr unsigned long long kXcr0YmmState = 1u << 2;
+constexpr unsigned long long kXcr0OpmaskState = 1u << 5;
+constexpr unsigned long long kXcr0ZmmHi256State = 1u << 6;  // the upper halves of ZMM0-15
+constexpr unsigned long long kXcr0Hi16ZmmState = 1u << 7;   // ZMM16-31
 
 struct Registers {
     unsigned eax, ebx, ecx, edx;
@@ -72,38 +80,64 @@ inline unsigned long long enabled_register_state() {
 #endif
 }
 
+// Leaf 7's EBX when the CPU reports OSXSAVE and the operating system saves
+// every register in state (XCR0 bits), 0 otherwise.
+inline unsigned extended_features_if_saved(unsigned long long state) noexcept {
+    if (query(kHighestLeaf, 0).eax < kExtendedFeatureLeaf) return 0;
+    if ((query(kFeatureLeaf, 0).ecx & kOsxsave) == 0) return 0;
+    if ((enabled_register_state() & state) != state) return 0;
+    return query(kExtendedFeatureLeaf, 0).ebx;
+}
+
 }  // namespace cpuid
 #endif
 
 inline bool cpu_has_avx2_fma() noexcept {
 #if STACKWARP_X86
-    if (cpuid::query(cpuid::kHighestLeaf, 0).eax < cpuid::kExtendedFeatureLeaf) return false;
-    const unsigned features = cpuid::query(cpuid::kFeatureLeaf, 0).ecx;
-    const unsigned needed = cpuid::kFma | cpuid::kOsxsave | cpuid::kAvx;
-    if ((features & needed) != needed) return false;
-    const unsigned long long state = cpuid::kXcr0XmmState | cpuid::kXcr0YmmState;
-    if ((cpuid::enabled_register_state() & state) != state) return false;
-    return (cpuid::query(cpuid::kExtendedFeatureLeaf, 0).ebx & cpuid::kAvx2) != 0;
+    const unsigned needed = cpuid::kFma | cpuid::kAvx;
+    if ((cpuid::query(cpuid::kFeatureLeaf, 0).ecx & needed) != needed) return false;
+    return (cpuid::extended_features_if_saved(cpuid::kXcr0XmmState | cpuid::kXcr0YmmState) & cpuid::kAvx2) != 0;
 #else
     return false;
 #endif
 }
 
-// cpu_has_avx2_fma(), asked once per plug-in and then kept: cpuid traps to
+// The AVX-512 code also uses AVX2 and FMA on narrower vectors.
+inline bool cpu_has_avx512() noexcept {
+#if STACKWARP_X86
+    if (!cpu_has_avx2_fma()) return false;
+    const unsigned long long state = cpuid::kXcr0XmmState | cpuid::kXcr0YmmState | cpuid::kXcr0OpmaskState |
+                                     cpuid::kXcr0ZmmHi256State | cpuid::kXcr0Hi16ZmmState;
+    const unsigned needed = cpuid::kAvx512F | cpuid::kAvx512Dq | cpuid::kAvx512Vl;
+    return (cpuid::extended_features_if_saved(state) & needed) == needed;
+#else
+    return false;
+#endif
+}
+
+// The widest of the kernels' paths that this CPU and operating system run.
+enum class VectorPath : int { scalar = 1, avx2, avx512 };
+
+inline VectorPath widest_path_of_cpu() noexcept {
+    if (cpu_has_avx512()) return VectorPath::avx512;
+    if (cpu_has_avx2_fma()) return VectorPath::avx2;
+    return VectorPath::scalar;
+}
+
+// widest_path_of_cpu(), asked once per plug-in and then kept: cpuid traps to
 // the hypervisor in a virtual machine, where asking costs microseconds, a
 // good part of a small call, and the answer cannot change while the process
-// runs. The kept answer is constant-initialised, so nothing runs at load
-// time; two threads that ask at once store the same.
-inline bool cpu_has_avx2_fma_cached() noexcept {
-    enum Answer : int { kNotAsked, kAbsent, kPresent };
+// runs. The kept answer is constant-initialised (0, not yet asked), so
+// nothing runs at load time; two threads that ask at once store the same.
+inline VectorPath widest_path_of_cpu_cached() noexcept {
     static_assert(std::atomic<int>::is_always_lock_free, "the kept answer must not need a lock");
-    static std::atomic<int> answer{kNotAsked};
+    static std::atomic<int> answer{0};
     int known = answer.load(std::memory_order_relaxed);
-    if (known == kNotAsked) {
-        known = cpu_has_avx2_fma() ? kPresent : kAbsent;
+    if (known == 0) {
+        known = static_cast<int>(widest_path_of_cpu());
         answer.store(known, std::memory_order_relaxed);
     }
-    return known == kPresent;
+    return static_cast<VectorPath>(known);
 }
 
 }  // namespace stackwarp
