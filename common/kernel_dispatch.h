@@ -51,10 +51,12 @@ struct HasAvx512Path : std::false_type {};
 template <typename Paths>
 struct HasAvx512Path<Paths, std::void_t<decltype(&Paths::avx512)>> : std::true_type {};
 
+// Runs the given path of a kernel: the tests, the digest and the benchmarks
+// run each path that the CPU has.
 template <typename Paths, typename... Args>
-inline void run_fastest_path(Args... args) noexcept {
-#if STACKWARP_X86 && !STACKWARP_SCALAR_ONLY
-    switch (dispatched_path()) {
+inline void run_path(VectorPath path, Args... args) noexcept {
+#if STACKWARP_X86
+    switch (path) {
         case VectorPath::avx512:
             if constexpr (HasAvx512Path<Paths>::value) {
                 Paths::avx512(args...);
@@ -64,8 +66,15 @@ inline void run_fastest_path(Args... args) noexcept {
         case VectorPath::avx2: Paths::avx2(args...); return;
         case VectorPath::scalar: break;
     }
+#else
+    (void)path;
 #endif
     Paths::scalar(args...);
+}
+
+template <typename Paths, typename... Args>
+inline void run_fastest_path(Args... args) noexcept {
+    run_path<Paths>(dispatched_path(), args...);
 }
 
 }  // namespace stackwarp

@@ -10,7 +10,9 @@
 //
 // `stackwarp_digest` prints the digest; `--each` prints the digest of each
 // workload before it, to show which kernel moved; `--expect HEX` does the same
-// and fails unless the digest is HEX.
+// and fails unless the digest is HEX. The kernels' build takes the digest of
+// every path that the CPU has, up to the one this build dispatches (the AVX2
+// path in a build capped at it), and each must be the same.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -25,27 +27,45 @@
 #include "plain_sample_stack_bilinear.h"
 #else
 #include "compute_displacement_field.h"
-#include "sample_stack_bilinear.h"
+#include "compute_displacement_field_paths.h"
+#include "kernel_dispatch.h"
+#include "sample_stack_bilinear_paths.h"
 #endif
 
 namespace {
 
-using Sampler = void (*)(const double *, const double *, const double *, double *, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t, double);
-using Displacer = void (*)(const double *, std::int32_t, std::int32_t, double, double *, double *);
 #if STACKWARP_DIGEST_OF_PLAIN_FORMS
 // The same workloads through the plain one-point-at-a-time forms, which share
 // no code with the kernels' paths: the committed digest is theirs.
-constexpr Sampler sample = plain_sample_stack_bilinear;
-constexpr Displacer displace = plain_compute_displacement_field;
+struct Kernels {
+    void sample(const double *image, const double *x, const double *y, double *out, std::int32_t points,
+                std::int32_t rows, std::int32_t cols, std::int32_t images, double fill) const {
+        plain_sample_stack_bilinear(image, x, y, out, points, rows, cols, images, fill);
+    }
+    void displace(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                  double *column_displacement, double *row_displacement) const {
+        plain_compute_displacement_field(features, rows, cols, sigma, column_displacement, row_displacement);
+    }
+};
 #else
-constexpr Sampler sample = sample_stack_bilinear;
-// The kernel with the scratch memory it asks for, as the entry point gives it.
-void displace(const double *features, std::int32_t rows, std::int32_t cols, double sigma, double *column_displacement,
-              double *row_displacement) {
-    std::vector<double> scratch(displacement_scratch_doubles(rows, cols));
-    compute_displacement_field(features, rows, cols, sigma, column_displacement, row_displacement, scratch.data());
-}
+// Both kernels on one of their paths.
+struct Kernels {
+    stackwarp::VectorPath path;
+
+    void sample(const double *image, const double *x, const double *y, double *out, std::int32_t points,
+                std::int32_t rows, std::int32_t cols, std::int32_t images, double fill) const {
+        stackwarp::run_path<stackwarp::bilinear::SamplerPaths>(path, image, x, y, out, points, rows, cols, images,
+                                                               fill);
+    }
+    // With the scratch memory that the kernel asks for, as the entry point
+    // gives it.
+    void displace(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                  double *column_displacement, double *row_displacement) const {
+        std::vector<double> scratch(displacement_scratch_doubles(rows, cols));
+        stackwarp::run_path<stackwarp::displacement::DisplacementPaths>(
+            path, features, rows, cols, sigma, column_displacement, row_displacement, scratch.data());
+    }
+};
 #endif
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -114,7 +134,7 @@ std::vector<double> edge_coordinates(std::int32_t size) {
             kNaN, kInf, -kInf, 1e300, -1e300, 2147483648.0, -2147483649.0};
 }
 
-Workload bilinear_workload(const std::string &name, std::int32_t rows, std::int32_t cols, std::int32_t images,
+Workload bilinear_workload(const Kernels &kernels, const std::string &name, std::int32_t rows, std::int32_t cols, std::int32_t images,
                            std::int32_t random_points, std::uint64_t seed, bool special_pixels) {
     Numbers numbers(seed);
     std::vector<double> stack(static_cast<std::size_t>(rows) * cols * images);
@@ -142,14 +162,14 @@ Workload bilinear_workload(const std::string &name, std::int32_t rows, std::int3
     }
     const auto points = static_cast<std::int32_t>(x.size());
     std::vector<double> output(static_cast<std::size_t>(points) * images, 0.25);
-    sample(stack.data(), x.data(), y.data(), output.data(), points, rows, cols, images, kNaN);
+    kernels.sample(stack.data(), x.data(), y.data(), output.data(), points, rows, cols, images, kNaN);
     Digest digest;
     digest.add(static_cast<std::uint64_t>(points));
     digest.add(output);
     return {name, digest.value()};
 }
 
-Workload displacement_workload(const std::string &name, std::int32_t rows, std::int32_t cols, double sigma,
+Workload displacement_workload(const Kernels &kernels, const std::string &name, std::int32_t rows, std::int32_t cols, double sigma,
                                std::uint64_t seed, bool special_features) {
     Numbers numbers(seed);
     std::vector<double> features(static_cast<std::size_t>(rows) * cols * 3);
@@ -164,28 +184,28 @@ Workload displacement_workload(const std::string &name, std::int32_t rows, std::
     const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
     // The frame keeps what is there: a value no computation gives.
     std::vector<double> dx(pixels, 0.125), dy(pixels, -0.125);
-    displace(features.data(), rows, cols, sigma, dx.data(), dy.data());
+    kernels.displace(features.data(), rows, cols, sigma, dx.data(), dy.data());
     Digest digest;
     digest.add(dx);
     digest.add(dy);
     return {name, digest.value()};
 }
 
-std::vector<Workload> all_workloads() {
+std::vector<Workload> all_workloads(const Kernels &k) {
     return {
-        bilinear_workload("bilinear 7x5x3, edges and special pixels", 7, 5, 3, 301, 1, true),
-        bilinear_workload("bilinear 64x48x2, 2500 points", 64, 48, 2, 2500, 2, false),
-        bilinear_workload("bilinear 1x1x1", 1, 1, 1, 5, 3, false),
-        bilinear_workload("bilinear 1x9x4, one row", 1, 9, 4, 37, 4, true),
-        bilinear_workload("bilinear 33x17x9, many images", 33, 17, 9, 1500, 5, true),
-        displacement_workload("displacement 12x11, sigma -0.05", 12, 11, -0.05, 6, false),
-        displacement_workload("displacement 40x30, sigma -0.05", 40, 30, -0.05, 7, false),
-        displacement_workload("displacement 37x29, sigma 0.3", 37, 29, 0.3, 8, false),
-        displacement_workload("displacement 31x27, special features, sigma -0.001", 31, 27, -0.001, 9, true),
-        displacement_workload("displacement 31x27, special features, sigma 1e-3", 31, 27, 1e-3, 9, true),
-        displacement_workload("displacement 23x24, sigma 0", 23, 24, 0.0, 10, false),
-        displacement_workload("displacement 23x24, sigma -0", 23, 24, -0.0, 10, false),
-        displacement_workload("displacement 10x40, nothing inside", 10, 40, -0.05, 11, false),
+        bilinear_workload(k, "bilinear 7x5x3, edges and special pixels", 7, 5, 3, 301, 1, true),
+        bilinear_workload(k, "bilinear 64x48x2, 2500 points", 64, 48, 2, 2500, 2, false),
+        bilinear_workload(k, "bilinear 1x1x1", 1, 1, 1, 5, 3, false),
+        bilinear_workload(k, "bilinear 1x9x4, one row", 1, 9, 4, 37, 4, true),
+        bilinear_workload(k, "bilinear 33x17x9, many images", 33, 17, 9, 1500, 5, true),
+        displacement_workload(k, "displacement 12x11, sigma -0.05", 12, 11, -0.05, 6, false),
+        displacement_workload(k, "displacement 40x30, sigma -0.05", 40, 30, -0.05, 7, false),
+        displacement_workload(k, "displacement 37x29, sigma 0.3", 37, 29, 0.3, 8, false),
+        displacement_workload(k, "displacement 31x27, special features, sigma -0.001", 31, 27, -0.001, 9, true),
+        displacement_workload(k, "displacement 31x27, special features, sigma 1e-3", 31, 27, 1e-3, 9, true),
+        displacement_workload(k, "displacement 23x24, sigma 0", 23, 24, 0.0, 10, false),
+        displacement_workload(k, "displacement 23x24, sigma -0", 23, 24, -0.0, 10, false),
+        displacement_workload(k, "displacement 10x40, nothing inside", 10, 40, -0.05, 11, false),
     };
 }
 
@@ -204,17 +224,38 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    Digest total;
-    for (const Workload &w : all_workloads()) {
-        if (each || expected != nullptr) std::printf("%016" PRIx64 "  %s\n", w.digest, w.name.c_str());
-        total.add(w.digest);
+#if STACKWARP_DIGEST_OF_PLAIN_FORMS
+    const std::vector<Kernels> runs = {Kernels{}};
+    auto name_of = [](const Kernels &) { return "plain forms"; };
+#else
+    std::vector<Kernels> runs;
+    for (int path = static_cast<int>(stackwarp::dispatched_path()); path >= static_cast<int>(stackwarp::VectorPath::scalar);
+         --path) {
+        runs.push_back(Kernels{static_cast<stackwarp::VectorPath>(path)});
     }
-    char digest[17];
-    std::snprintf(digest, sizeof digest, "%016" PRIx64, total.value());
-    std::printf("%s\n", digest);
-    if (expected != nullptr && std::strcmp(digest, expected) != 0) {
-        std::printf("the digest %s differs from the expected %s\n", digest, expected);
-        return 1;
+    auto name_of = [](const Kernels &kernels) { return stackwarp::path_name(kernels.path); };
+#endif
+    bool all_agree = true;
+    std::string first;
+    for (const Kernels &kernels : runs) {
+        Digest total;
+        if (runs.size() > 1) std::printf("%s path:\n", name_of(kernels));
+        for (const Workload &w : all_workloads(kernels)) {
+            if (each || expected != nullptr) std::printf("%016" PRIx64 "  %s\n", w.digest, w.name.c_str());
+            total.add(w.digest);
+        }
+        char digest[17];
+        std::snprintf(digest, sizeof digest, "%016" PRIx64, total.value());
+        std::printf("%s\n", digest);
+        if (first.empty()) first = digest;
+        if (expected != nullptr && std::strcmp(digest, expected) != 0) {
+            std::printf("the digest %s of the %s path differs from the expected %s\n", digest, name_of(kernels), expected);
+            all_agree = false;
+        } else if (first != digest) {
+            std::printf("the digest %s of the %s path differs from the first, %s\n", digest, name_of(kernels),
+                        first.c_str());
+            all_agree = false;
+        }
     }
-    return 0;
+    return all_agree ? 0 : 1;
 }
