@@ -22,6 +22,11 @@ void sample_stack_bilinear_scalar(const double *image_data, const double *x_coor
 void sample_stack_bilinear_avx2(const double *image_data, const double *x_coords, const double *y_coords,
                                 double *output, std::int32_t point_count, std::int32_t rows,
                                 std::int32_t cols, std::int32_t image_count, double fill) noexcept;
+
+// Needs AVX-512F, DQ and VL (stackwarp::cpu_has_avx512()).
+void sample_stack_bilinear_avx512(const double *image_data, const double *x_coords, const double *y_coords,
+                                  double *output, std::int32_t point_count, std::int32_t rows,
+                                  std::int32_t cols, std::int32_t image_count, double fill) noexcept;
 #endif
 
 // The sampler's paths, for stackwarp::run_fastest_path.
@@ -29,6 +34,7 @@ struct SamplerPaths {
     static constexpr auto &scalar = sample_stack_bilinear_scalar;
 #if STACKWARP_X86
     static constexpr auto &avx2 = sample_stack_bilinear_avx2;
+    static constexpr auto &avx512 = sample_stack_bilinear_avx512;
 #endif
 };
 

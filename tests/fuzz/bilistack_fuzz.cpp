@@ -4,8 +4,9 @@
 // a refused call raises the message of its first failed check and leaves no
 // trace; an accepted call gives the output's shape, writes every element
 // once with the value of the sampler's plain form (tests/reference/), and
-// frees what it took. The sampler's scalar path is held to the same plain
-// form on every accepted call, whichever path mexFunction took on this CPU.
+// frees what it took. Every other path of the sampler that the CPU has is
+// held to the same plain form on every accepted call, whichever path
+// mexFunction took.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "call_checks.h"
 #include "double_bits.h"
 #include "generated_call.h"
+#include "kernel_dispatch.h"
 #include "mex_host.h"
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
@@ -93,14 +95,18 @@ void check_output(const test_host::CallResult &result, const fuzz::BilistackOutc
     plain_sample_stack_bilinear(stack, x, y, plain.data(), points, rows, cols, images, unwritten::marker());
     check_samples(out.data(), plain, outcome, fill, "mexFunction");
 
-    // mexFunction takes the AVX2 path where the CPU has it; the scalar path,
-    // which other CPUs take, is held to the same plain form on the same
+    // mexFunction takes the widest path that the CPU has; the narrower ones,
+    // which other CPUs take, are held to the same plain form on the same
     // inputs (through the same guarded copies when those are on).
-    std::vector<double> scalar(out.size(), unwritten::marker());
-    stackwarp::bilinear::sample_stack_bilinear_scalar(mxGetPr(inputs[0].array), mxGetPr(inputs[1].array),
-                                                      mxGetPr(inputs[2].array), scalar.data(), points, rows, cols,
-                                                      images, fill);
-    check_samples(scalar.data(), plain, outcome, fill, "scalar path");
+    for (int path = static_cast<int>(stackwarp::VectorPath::scalar);
+         path < static_cast<int>(stackwarp::dispatched_path()); ++path) {
+        const auto narrower = static_cast<stackwarp::VectorPath>(path);
+        std::vector<double> other(out.size(), unwritten::marker());
+        stackwarp::run_path<stackwarp::bilinear::SamplerPaths>(narrower, mxGetPr(inputs[0].array),
+                                                               mxGetPr(inputs[1].array), mxGetPr(inputs[2].array),
+                                                               other.data(), points, rows, cols, images, fill);
+        check_samples(other.data(), plain, outcome, fill, std::string(stackwarp::path_name(narrower)) + " path");
+    }
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ void avx2_path(const double *image, const double *x, const double *y, double *ou
                std::int32_t rows, std::int32_t cols, std::int32_t k) {
     stackwarp::bilinear::sample_stack_bilinear_avx2(image, x, y, out, p, rows, cols, k, kFill);
 }
+
+void avx512_path(const double *image, const double *x, const double *y, double *out, std::int32_t p,
+                 std::int32_t rows, std::int32_t cols, std::int32_t k) {
+    stackwarp::bilinear::sample_stack_bilinear_avx512(image, x, y, out, p, rows, cols, k, kFill);
+}
+
+constexpr const char *kNoAvx2 = "this CPU has no AVX2 and FMA";
+constexpr const char *kNoAvx512 =
+    "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
 #endif
 
 // The kernel's own entry, whichever path it picks here.
@@ -209,9 +218,11 @@ testing::AssertionResult agrees_with_plain(Path path, const Case &c, const std::
 // each axis, and the one-row, one-column and one-pixel images.
 const std::vector<std::pair<std::int32_t, std::int32_t>> kImageSizes = {{2, 2}, {2, 5}, {7, 3}, {17, 13},
                                                                          {1, 1}, {1, 6}, {5, 1}};
-// Around the vector width (4), the short tile (64) and the long one (1024).
-const std::vector<std::int32_t> kPointCounts = {1,   2,   3,   4,    5,    6,    7,    8,    9,   63,  64,
-                                                65,  66,  67,  127,  128,  129,  1023, 1024, 1025, 1026, 2051};
+// Around the vector widths (4 and 8), the short tile (64) and the long one
+// (1024).
+const std::vector<std::int32_t> kPointCounts = {1,  2,   3,   4,   5,    6,    7,    8,    9,    15,  16,  17,
+                                                63, 64,  65,  66,  67,   71,   72,   127,  128,  129, 1023,
+                                                1024, 1025, 1026, 1031, 1032, 2051};
 // Around the image count where the tile length changes, and a few more.
 const std::vector<std::int32_t> kImageCounts = {1, 2, 3, 4, 5, 7, 8, 9, 17};
 
@@ -240,8 +251,13 @@ TEST(SamplerPathsTest, ScalarPathMatchesThePlainFormBitForBit) { expect_path_mat
 
 #if STACKWARP_X86
 TEST(SamplerPathsTest, Avx2PathMatchesThePlainFormBitForBit) {
-    if (!stackwarp::cpu_has_avx2_fma()) GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    if (!stackwarp::cpu_has_avx2_fma()) GTEST_SKIP() << kNoAvx2;
     expect_path_matches_plain_everywhere(avx2_path);
+}
+
+TEST(SamplerPathsTest, Avx512PathMatchesThePlainFormBitForBit) {
+    if (!stackwarp::cpu_has_avx512()) GTEST_SKIP() << kNoAvx512;
+    expect_path_matches_plain_everywhere(avx512_path);
 }
 #endif
 
@@ -249,20 +265,30 @@ TEST(SamplerPathsTest, DispatchedSamplerMatchesThePlainFormBitForBit) {
     expect_path_matches_plain_everywhere(dispatched);
 }
 
+// With no points or no images nothing is written on any path, and the
+// buffers that are then empty may be null, as a host gives them: the
+// sanitizers catch an address formed from one.
 TEST(SamplerPathsTest, NoPointsOrNoImagesWriteNothingOnAnyPath) {
+    std::vector<std::pair<const char *, Path>> paths = {{"scalar", scalar_path}, {"dispatched", dispatched}};
+#if STACKWARP_X86
+    if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", avx2_path);
+    if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", avx512_path);
+#endif
     const std::vector<double> image(12, 1.0);
     const double x[] = {2.0}, y[] = {2.0};
-    std::vector<Path> paths = {scalar_path};
-#if STACKWARP_X86
-    if (stackwarp::cpu_has_avx2_fma()) paths.push_back(avx2_path);
-#endif
-    for (Path path : paths) {
-        for (const auto &[rows, cols] : {std::pair{3, 4}, std::pair{1, 12}}) {
+    struct Empty {
+        std::int32_t points, images, rows, cols;
+        bool null_image;  // no images: the stack is empty too
+    };
+    const Empty cases[] = {{0, 1, 3, 4, false},  {-5, 1, 3, 4, false}, {1, 0, 3, 4, true},   {1, -3, 3, 4, true},
+                           {0, 1, 1, 12, false}, {-5, 1, 1, 12, false}, {1, 0, 1, 12, true}, {0, 0, 0, 0, true}};
+    for (const auto &[name, path] : paths) {
+        for (const Empty &c : cases) {
             double untouched = kUnwritten;
-            path(image.data(), x, y, &untouched, 0, rows, cols, 1);
-            path(image.data(), x, y, &untouched, 1, rows, cols, 0);
-            path(image.data(), x, y, &untouched, -5, rows, cols, 1);
-            EXPECT_TRUE(unwritten::is_unwritten(untouched));
+            path(c.null_image ? nullptr : image.data(), x, y, &untouched, c.points, c.rows, c.cols, c.images);
+            EXPECT_TRUE(unwritten::is_unwritten(untouched))
+                << name << " path, P = " << c.points << ", K = " << c.images << ", " << c.rows << "x" << c.cols;
+            path(c.null_image ? nullptr : image.data(), x, y, nullptr, c.points, c.rows, c.cols, c.images);
         }
     }
 }
