@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_dispatch.h"
 #include "memory_floor.h"
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear.h"
@@ -165,6 +166,15 @@ void run_floor(benchmark::State &state, const std::string &name) {
 int register_sampler_benchmarks() {
     for (const std::string name : {"B1", "B2", "B3", "B4"}) {
         benchmark::RegisterBenchmark((name + "/stackwarp").c_str(), run_sampler, name, &sample_stack_bilinear);
+        // Each path that the CPU has, beside the dispatched one.
+#if STACKWARP_X86
+        if (stackwarp::cpu_has_avx512())
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx512").c_str(), run_sampler, name,
+                                         &stackwarp::bilinear::sample_stack_bilinear_avx512);
+        if (stackwarp::cpu_has_avx2_fma())
+            benchmark::RegisterBenchmark((name + "/stackwarp_avx2").c_str(), run_sampler, name,
+                                         &stackwarp::bilinear::sample_stack_bilinear_avx2);
+#endif
         benchmark::RegisterBenchmark((name + "/stackwarp_scalar").c_str(), run_sampler, name,
                                      &stackwarp::bilinear::sample_stack_bilinear_scalar);
         benchmark::RegisterBenchmark((name + "/plain").c_str(), run_sampler, name, &plain_sample_stack_bilinear);

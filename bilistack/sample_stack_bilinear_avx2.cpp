@@ -141,8 +141,20 @@ struct Avx2Steps {
         locate_points(x_coords, y_coords, i, n, rows, cols, tile);
     }
 
-    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const double *image, std::int32_t rows,
-                                            std::int32_t, double fill, double *out) noexcept {
+    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+                                            std::int32_t rows, std::int32_t, double fill) noexcept {
+        switch (run.count) {
+            case 4: sweep_images<4>(tile, n, run, rows, fill); return;
+            case 3: sweep_images<3>(tile, n, run, rows, fill); return;
+            case 2: sweep_images<2>(tile, n, run, rows, fill); return;
+            default: sweep_images<1>(tile, n, run, rows, fill); return;
+        }
+    }
+
+    // Each four points' weights are loaded once for all the run's images.
+    template <int Images>
+    STACKWARP_AVX2_TARGET static void sweep_images(const Tile &tile, std::int64_t n, const ImageRun &run,
+                                                   std::int32_t rows, double fill) noexcept {
         const __m256d fill4 = _mm256_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
@@ -153,9 +165,13 @@ struct Avx2Steps {
             cells.bottom_right = _mm256_load_pd(tile.bottom_right + i);
             cells.inside =
                 _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i *>(tile.inside + i)));
-            _mm256_storeu_pd(out + i, blend4(cells, tile.offset + i, image, rows, fill4));
+            for (int g = 0; g < Images; ++g) {
+                _mm256_storeu_pd(run.out + run.points * g + i,
+                                 blend4(cells, tile.offset + i, run.image + run.plane * g, rows, fill4));
+            }
         }
-        sweep_points(tile, i, n, image, rows, fill, out);
+        for (int g = 0; g < Images; ++g)
+            sweep_points(tile, i, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
     }
 };
 

@@ -11,7 +11,16 @@
 
 #if STACKWARP_X86
 
+// GCC before 13 warns, wrongly, of the undefined first source that many of
+// its AVX-512 intrinsics pass to their builtins.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 
@@ -24,10 +33,6 @@ namespace {
 
 // Doubles in one AVX-512 register: the points that each vector step takes.
 constexpr std::int64_t kLanes = 8;
-// Every lane. Where an intrinsic's plain form leaves its source undefined
-// (floor, gathers), the masked form with every lane is taken: GCC 12 warns of
-// the plain one's undefined source.
-constexpr __mmask8 kAllLanes = 0xff;
 
 // Eight located points: their weights, which of them are inside, and the
 // index of each cell's top-left pixel within an image.
@@ -64,8 +69,8 @@ STACKWARP_AVX512_TARGET inline Cells8 locate8(const double *x_coords, const doub
     const __m512d one = _mm512_set1_pd(1.0);
     const __m512d x = _mm512_loadu_pd(x_coords);
     const __m512d y = _mm512_loadu_pd(y_coords);
-    const __m512d floor_x = _mm512_maskz_roundscale_pd(kAllLanes, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512d floor_y = _mm512_maskz_roundscale_pd(kAllLanes, y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d floor_x = _mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d floor_y = _mm512_roundscale_pd(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __mmask8 inside = _mm512_cmp_pd_mask(floor_x, one, _CMP_GE_OQ) &
                             _mm512_cmp_pd_mask(x, bounds.cols, _CMP_LE_OQ) &
                             _mm512_cmp_pd_mask(floor_y, one, _CMP_GE_OQ) &
@@ -96,17 +101,61 @@ STACKWARP_AVX512_TARGET inline Cells8 locate8(const double *x_coords, const doub
     return cells;
 }
 
+// Whether the eight cells at offset lie one below the other, as they do for
+// most points of a smooth warp, which read neighbouring pixels.
+STACKWARP_AVX512_TARGET inline bool one_below_the_other(__m512i offset) {
+    const __m512i first = _mm512_broadcastq_epi64(_mm512_castsi512_si128(offset));
+    return _mm512_cmpeq_epi64_mask(offset, _mm512_add_epi64(first, _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0))) ==
+           0xff;
+}
+
+// Two 16-byte pairs of pixels, one from each of four cells, as one register:
+// (a[0] a[1] b[0] b[1] c[0] c[1] d[0] d[1]).
+STACKWARP_AVX512_TARGET inline __m512d pairs_of(const double *a, const double *b, const double *c, const double *d) {
+    const __m256d ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1);
+    const __m256d cd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(c)), _mm_loadu_pd(d), 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(ab), cd, 1);
+}
+
 // The values of one image at eight located points, the fill where a point is
-// outside. The four corners are gathered; an outside point reads the cell at
-// offset 0, which lies in every image of two rows and two columns, and gets
-// the fill instead of its sum.
-STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const double *image, std::int64_t rows,
-                                              __m512d fill) {
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d tl_pixel = _mm512_mask_i64gather_pd(zero, kAllLanes, w.offset, image, 8);
-    const __m512d bl_pixel = _mm512_mask_i64gather_pd(zero, kAllLanes, w.offset, image + 1, 8);
-    const __m512d tr_pixel = _mm512_mask_i64gather_pd(zero, kAllLanes, w.offset, image + rows, 8);
-    const __m512d br_pixel = _mm512_mask_i64gather_pd(zero, kAllLanes, w.offset, image + rows + 1, 8);
+// outside.
+//
+// Where the eight cells lie one below the other, each corner's pixels are one
+// 64-byte load. Elsewhere each cell's left column (top-left, bottom-left
+// pixels) and its right column are two 16-byte loads, interleaved into one
+// vector per corner: on the CPUs measured, sixteen such loads beat four
+// gathers by far. An outside point reads the cell at offset 0, which lies in
+// every image of two rows and two columns, and gets the fill instead of its
+// sum.
+STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_t *offset, const double *image,
+                                              std::int64_t rows, __m512d fill) {
+    __m512d tl_pixel, bl_pixel, tr_pixel, br_pixel;
+    if (one_below_the_other(_mm512_load_si512(offset))) {
+        const double *p = image + offset[0];
+        tl_pixel = _mm512_loadu_pd(p);
+        bl_pixel = _mm512_loadu_pd(p + 1);
+        tr_pixel = _mm512_loadu_pd(p + rows);
+        br_pixel = _mm512_loadu_pd(p + rows + 1);
+    } else {
+        const double *p0 = image + offset[0];
+        const double *p1 = image + offset[1];
+        const double *p2 = image + offset[2];
+        const double *p3 = image + offset[3];
+        const double *p4 = image + offset[4];
+        const double *p5 = image + offset[5];
+        const double *p6 = image + offset[6];
+        const double *p7 = image + offset[7];
+        // Cells 0, 2, 4, 6 and 1, 3, 5, 7 of each column, then unpacked by
+        // corner.
+        const __m512d left_even = pairs_of(p0, p2, p4, p6);
+        const __m512d left_odd = pairs_of(p1, p3, p5, p7);
+        const __m512d right_even = pairs_of(p0 + rows, p2 + rows, p4 + rows, p6 + rows);
+        const __m512d right_odd = pairs_of(p1 + rows, p3 + rows, p5 + rows, p7 + rows);
+        tl_pixel = _mm512_unpacklo_pd(left_even, left_odd);
+        bl_pixel = _mm512_unpackhi_pd(left_even, left_odd);
+        tr_pixel = _mm512_unpacklo_pd(right_even, right_odd);
+        br_pixel = _mm512_unpackhi_pd(right_even, right_odd);
+    }
     const __m512d sum = _mm512_add_pd(
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w.bottom_left, bl_pixel), _mm512_mul_pd(w.top_left, tl_pixel)),
                       _mm512_mul_pd(w.top_right, tr_pixel)),
@@ -133,8 +182,20 @@ struct Avx512Steps {
         locate_points(x_coords, y_coords, i, n, rows, cols, tile);
     }
 
-    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const double *image,
-                                              std::int32_t rows, std::int32_t, double fill, double *out) noexcept {
+    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+                                              std::int32_t rows, std::int32_t, double fill) noexcept {
+        switch (run.count) {
+            case 4: sweep_images<4>(tile, n, run, rows, fill); return;
+            case 3: sweep_images<3>(tile, n, run, rows, fill); return;
+            case 2: sweep_images<2>(tile, n, run, rows, fill); return;
+            default: sweep_images<1>(tile, n, run, rows, fill); return;
+        }
+    }
+
+    // Each eight points' weights are loaded once for all the run's images.
+    template <int Images>
+    STACKWARP_AVX512_TARGET static void sweep_images(const Tile &tile, std::int64_t n, const ImageRun &run,
+                                                     std::int32_t rows, double fill) noexcept {
         const __m512d fill8 = _mm512_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
@@ -143,11 +204,19 @@ struct Avx512Steps {
             cells.bottom_left = _mm512_load_pd(tile.bottom_left + i);
             cells.top_right = _mm512_load_pd(tile.top_right + i);
             cells.bottom_right = _mm512_load_pd(tile.bottom_right + i);
-            cells.offset = _mm512_load_si512(tile.offset + i);
             cells.inside = _mm512_movepi64_mask(_mm512_load_si512(tile.inside + i));
-            _mm512_storeu_pd(out + i, blend8(cells, image, rows, fill8));
+            // Unrolled: each image's loads are then instructions of their
+            // own, whose steady strides the CPU's prefetcher follows.
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+            for (int g = 0; g < Images; ++g) {
+                _mm512_storeu_pd(run.out + run.points * g + i,
+                                 blend8(cells, tile.offset + i, run.image + run.plane * g, rows, fill8));
+            }
         }
-        sweep_points(tile, i, n, image, rows, fill, out);
+        for (int g = 0; g < Images; ++g)
+            sweep_points(tile, i, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
     }
 };
 

@@ -17,9 +17,12 @@ struct ScalarSteps {
         locate_points(x_coords, y_coords, 0, n, rows, cols, tile);
     }
 
-    static void sweep(const Tile &tile, std::int64_t n, const double *image, std::int32_t rows, std::int32_t,
-                      double fill, double *out) noexcept {
-        sweep_points(tile, 0, n, image, rows, fill, out);
+    // Image after image: one point at a time, a run gains nothing from
+    // sharing the weights' loads.
+    static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t,
+                      double fill) noexcept {
+        for (std::int64_t g = 0; g < run.count; ++g)
+            sweep_points(tile, 0, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
     }
 };
 

@@ -38,6 +38,21 @@ struct alignas(64) Tile {
     std::int64_t inside[kMaxTilePoints];
 };
 
+// Images whose values a sweep forms over one tile, point by point: count
+// images from image on, plane doubles apart, and their outputs, points
+// doubles apart. A sweep takes up to kImagesPerSweep of them, so that each
+// point's weights are loaded once for them all while few enough streams of
+// pixels and outputs are open at a time.
+constexpr std::int64_t kImagesPerSweep = 4;
+
+struct ImageRun {
+    const double *image;
+    std::int64_t plane;
+    double *out;
+    std::int64_t points;
+    std::int64_t count;
+};
+
 // Locates point (x, y) into entry i of the tile.
 inline void locate_into_tile(double x, double y, std::int32_t rows, std::int32_t cols, Tile &tile,
                              std::int64_t i) noexcept {

@@ -1,10 +1,11 @@
 // The sampler's one driver, which every path runs with steps of its own.
 //
 // The driver takes the points in tiles: Steps::locate works out each point's
-// cell and weights once per tile, and Steps::sweep then forms one image's
-// values over the tile, image after image, so that each image's outputs are
-// written in order. A path's steps are functions of its own (the AVX2 ones
-// carry the AVX2 target); the driver itself is plain code.
+// cell and weights once per tile, and Steps::sweep then forms the values of
+// a run of up to kImagesPerSweep images over the tile, run after run, so that
+// each image's outputs are written in order. A path's steps are functions of
+// its own (the vector ones carry their target); the driver itself is plain
+// code.
 //
 // Images of one row or one column have cells that reach outside the image;
 // every path hands them to the clipped steps below.
@@ -12,6 +13,7 @@
 #define STACKWARP_BILISTACK_TILED_SAMPLER_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "sampler_tile.h"
@@ -27,8 +29,14 @@ struct ClippedSteps {
         locate_points(x_coords, y_coords, 0, n, rows, cols, tile);
     }
 
-    static void sweep(const Tile &tile, std::int64_t n, const double *image, std::int32_t rows, std::int32_t cols,
-                      double fill, double *out) noexcept {
+    static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t cols,
+                      double fill) noexcept {
+        for (std::int64_t g = 0; g < run.count; ++g) sweep_image(tile, n, run.image + run.plane * g, rows, cols, fill,
+                                                                run.out + run.points * g);
+    }
+
+    static void sweep_image(const Tile &tile, std::int64_t n, const double *image, std::int32_t rows,
+                            std::int32_t cols, double fill, double *out) noexcept {
         const std::int64_t below = 1;                           // bottom-left from the cell's offset
         const std::int64_t right = rows;                        // top-right
         const std::int64_t below_right = std::int64_t{rows} + 1;  // bottom-right
@@ -49,6 +57,9 @@ struct ClippedSteps {
     }
 };
 
+// A cache line's bytes, on the CPUs that the vector paths are for.
+constexpr std::int64_t kLineBytes = 64;
+
 template <typename Steps>
 void sample_tiles(const double *image_data, const double *x_coords, const double *y_coords, double *output,
                   std::int32_t point_count, std::int32_t rows, std::int32_t cols, std::int32_t image_count,
@@ -59,12 +70,22 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
     const std::int64_t tile_length = tile_points(images);
     Tile tile;
 
-    for (std::int64_t first = 0; first < points; first += tile_length) {
-        const std::int64_t n = std::min(tile_length, points - first);
+    // The first tile is cut short where that makes every later one start its
+    // outputs of the first image on a cache line: a vector store that
+    // straddles two lines costs two.
+    const auto misplaced = static_cast<std::int64_t>((reinterpret_cast<std::uintptr_t>(output) % kLineBytes) /
+                                                     sizeof(double));
+    const std::int64_t lead = misplaced == 0 ? 0 : kLineBytes / static_cast<std::int64_t>(sizeof(double)) - misplaced;
+    for (std::int64_t first = 0; first < points;) {
+        const std::int64_t length = first == 0 && lead != 0 ? lead : tile_length;
+        const std::int64_t n = std::min(length, points - first);
         Steps::locate(x_coords + first, y_coords + first, n, rows, cols, tile);
-        for (std::int64_t k = 0; k < images; ++k) {
-            Steps::sweep(tile, n, image_data + plane * k, rows, cols, fill, output + points * k + first);
+        for (std::int64_t k = 0; k < images; k += kImagesPerSweep) {
+            const ImageRun run{image_data + plane * k, plane, output + points * k + first, points,
+                               std::min(kImagesPerSweep, images - k)};
+            Steps::sweep(tile, n, run, rows, cols, fill);
         }
+        first += n;
     }
 }
 

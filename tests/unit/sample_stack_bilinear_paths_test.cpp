@@ -2,8 +2,9 @@
 // written apart from it (tests/reference/), over inputs chosen to break a
 // fast path: non-finite and negative-zero pixels and coordinates, points on
 // and one ulp beside the first and last row and column, coordinates far
-// outside or beyond the int32 range, point and image counts on either side of
-// every tile length and of the vector width, unaligned buffers, and images of
+// outside or beyond the int32 range, runs of cells one below the other as a
+// smooth warp gives them, point and image counts on either side of every tile
+// length, vector width and run of images, unaligned buffers, and images of
 // one row or column.
 //
 // Results must agree bit for bit, and the fill value must come through
@@ -147,6 +148,26 @@ Points adversarial_points(std::int32_t rows, std::int32_t cols) {
     return p;
 }
 
+// A smooth warp: every pixel of the image in column-major order, shifted by
+// a fraction that changes from sweep to sweep, so that runs of cells lie one
+// below the other (which a vector path may load whole) and break where a
+// column ends or the point sits on the last row; the grid is swept again
+// until there are at least `count` points.
+Points smooth_points(std::int32_t rows, std::int32_t cols, std::size_t count) {
+    const double shifts[][2] = {{0.375, 0.625}, {0.0, 0.0}, {0.5, 0.25}, {0.999, 1e-9}};
+    Points p;
+    for (std::size_t sweep = 0; p.x.size() < count; ++sweep) {
+        const double *shift = shifts[sweep % 4];
+        for (std::int32_t c = 1; c <= cols; ++c) {
+            for (std::int32_t r = 1; r <= rows; ++r) {
+                p.x.push_back(std::min(c + shift[0], static_cast<double>(cols)));
+                p.y.push_back(std::min(r + shift[1], static_cast<double>(rows)));
+            }
+        }
+    }
+    return p;
+}
+
 // Pixels in [-1, 1] with, now and then, a NaN, an infinity, a negative zero,
 // a subnormal or a value whose products overflow.
 std::vector<double> adversarial_pixels(std::int64_t count, std::uint64_t seed) {
@@ -216,7 +237,7 @@ testing::AssertionResult agrees_with_plain(Path path, const Case &c, const std::
 
 // Image sizes: the smallest that has a full cell, shapes that differ along
 // each axis, and the one-row, one-column and one-pixel images.
-const std::vector<std::pair<std::int32_t, std::int32_t>> kImageSizes = {{2, 2}, {2, 5}, {7, 3}, {17, 13},
+const std::vector<std::pair<std::int32_t, std::int32_t>> kImageSizes = {{2, 2}, {2, 5}, {7, 3}, {17, 13}, {64, 3},
                                                                          {1, 1}, {1, 6}, {5, 1}};
 // Around the vector widths (4 and 8), the short tile (64) and the long one
 // (1024).
@@ -228,20 +249,23 @@ const std::vector<std::int32_t> kImageCounts = {1, 2, 3, 4, 5, 7, 8, 9, 17};
 
 void expect_path_matches_plain_everywhere(Path path) {
     for (const auto &[rows, cols] : kImageSizes) {
-        const Points points = adversarial_points(rows, cols);
         const std::int32_t max_images = kImageCounts.back();
         const std::vector<double> image =
             adversarial_pixels(static_cast<std::int64_t>(rows) * cols * max_images,
                                static_cast<std::uint64_t>(rows * 100 + cols));
-        // Every count of the list, then all the points: every pair of
-        // special coordinates.
-        std::vector<std::int32_t> counts = kPointCounts;
-        counts.push_back(static_cast<std::int32_t>(points.x.size()));
-        for (std::int32_t k : kImageCounts) {
-            for (std::int32_t p : counts) {
-                ASSERT_LE(static_cast<std::size_t>(p), points.x.size());
-                const Case c{rows, cols, k, p, static_cast<std::size_t>(p + k) % 3};
-                ASSERT_TRUE(agrees_with_plain(path, c, image, points));
+        const Points adversarial = adversarial_points(rows, cols);
+        const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(kPointCounts.back()));
+        for (const Points *points : {&adversarial, &smooth}) {
+            // Every count of the list, then all the points: every pair of
+            // special coordinates, or every sweep of the grid.
+            std::vector<std::int32_t> counts = kPointCounts;
+            counts.push_back(static_cast<std::int32_t>(points->x.size()));
+            for (std::int32_t k : kImageCounts) {
+                for (std::int32_t p : counts) {
+                    ASSERT_LE(static_cast<std::size_t>(p), points->x.size());
+                    const Case c{rows, cols, k, p, static_cast<std::size_t>(p + k) % 3};
+                    ASSERT_TRUE(agrees_with_plain(path, c, image, *points));
+                }
             }
         }
     }
