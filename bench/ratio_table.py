@@ -4,7 +4,11 @@
 Reads the medians of the repetitions and prints, per workload, the time per
 output value of every implementation and the ratios that matter: how many
 times faster stackwarp is than the plain form, than OpenCV and (for the
-exponential) than glibc's exp, and how far it is from the memory floor. Markdown, so that the table can go into docs/performance.md.
+exponential) than glibc's exp, and how far it is from the memory floor. Each
+path of stackwarp that was measured gets a row of its own: the dispatched one
+(the kernels' own entry, whose path the run records), then the AVX-512, AVX2
+and scalar paths. The goals are held to the dispatched row. Markdown, so that
+the table can go into docs/performance.md.
 
 Usage: ratio_table.py RESULTS.json
 """
@@ -15,21 +19,26 @@ import sys
 # A goal (peer, ratio) asks peer time / stackwarp time >= ratio; the floor
 # goal asks stackwarp time / floor time <= ratio.
 WORKLOADS = {
-    "B1": ("1024x1024, smooth warp", {"plain": 3.0, "opencv": 2.0, "floor": 2.5}),
-    "B2": ("256x256x64, smooth warp", {"plain": 5.0, "opencv_4ch": 1.3, "floor": 2.5}),
-    "B3": ("1024x1024, random points", {"plain": 3.5, "opencv": 1.5}),
-    "B4": ("2048x2048x16, smooth warp", {"plain": 5.0, "floor": 2.5}),
+    "B1": ("1024x1024, smooth warp", {"plain": 3.0, "opencv": 3.0, "floor": 2.0}),
+    "B2": ("256x256x64, smooth warp", {"plain": 5.0, "opencv_4ch": 2.0, "floor": 2.0}),
+    "B3": ("1024x1024, random points", {"plain": 3.5, "opencv": 1.5, "floor": 2.5}),
+    "B4": ("2048x2048x16, smooth warp", {"plain": 5.0, "floor": 2.0}),
     "D1": ("1024x1024x3, sigma -0.05", {"plain": 5.0}),
     "D2": ("4096x4096x3, sigma -0.05", {"plain": 5.0}),
     "E1": ("exp over [-60, 0]", {"glibc": 2.0}),
     "E2": ("exp over [-700, 700]", {"glibc": 2.0}),
 }
-COLUMNS = [("stackwarp", "stackwarp"), ("stackwarp_scalar", "scalar path"), ("plain", "plain"),
-           ("opencv", "OpenCV 1ch"), ("opencv_4ch", "OpenCV 4ch"), ("glibc", "glibc exp"), ("floor", "memory floor")]
+# stackwarp's rows: the benchmark's name after the workload, and the path.
+PATHS = [("stackwarp", None), ("stackwarp_avx512", "AVX-512"), ("stackwarp_avx2", "AVX2"),
+         ("stackwarp_scalar", "scalar")]
+COLUMNS = [("plain", "plain"), ("opencv", "OpenCV 1ch"), ("opencv_4ch", "OpenCV 4ch"), ("glibc", "glibc exp"),
+           ("floor", "memory floor")]
 PEERS = [("plain", "vs plain"), ("opencv", "vs OpenCV 1ch"), ("opencv_4ch", "vs OpenCV 4ch"), ("glibc", "vs glibc")]
 
 
-def cpu_model():
+def cpu_model(context):
+    if context.get("stackwarp_cpu"):
+        return context["stackwarp_cpu"]
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
@@ -52,14 +61,17 @@ def main():
                 medians.setdefault(workload, {})[implementation] = value
 
     context = results.get("context", {})
+    dispatched = context.get("stackwarp_dispatched_path", "?")
     print()
-    print("Run of %s on %s (%s CPUs); medians of %s repetitions, ns per output value "
-          "(sampler: one point in one image; displacement: one interior pixel; exp: one value)."
-          % (context.get("date", "?"), cpu_model(), context.get("num_cpus", "?"),
+    print("Run of %s on %s (%s CPUs; widest path it has: %s; dispatched: %s); medians of %s repetitions, "
+          "ns per output value (sampler: one point in one image; displacement: one interior pixel; exp: one value)."
+          % (context.get("date", "?"), cpu_model(context), context.get("num_cpus", "?"),
+             context.get("stackwarp_widest_path", "?"), dispatched,
              results["benchmarks"][0].get("repetitions", "?") if results["benchmarks"] else "?"))
     print()
     present = [c for c in COLUMNS if any(c[0] in m for m in medians.values())]
-    header = ["workload"] + [label for _, label in present] + [label for _, label in PEERS] + ["to floor"]
+    header = (["workload", "path", "stackwarp"] + [label for _, label in present] + [label for _, label in PEERS]
+              + ["to floor"])
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join(["---"] * len(header)) + "|")
     missed = []
@@ -67,30 +79,35 @@ def main():
         m = medians.get(workload)
         if not m or "stackwarp" not in m:
             continue
-        ours = m["stackwarp"]
-        row = ["%s (%s)" % (workload, what)]
-        row += ["%.2f" % m[key] if key in m else "" for key, _ in present]
-        for key, _ in PEERS:
-            if key in m:
-                ratio = m[key] / ours
-                goal = goals.get(key)
+        for key, path in PATHS:
+            if key not in m:
+                continue
+            ours = m[key]
+            held = key == "stackwarp"  # the goals are the dispatched path's
+            label = "dispatched (%s)" % dispatched if held else path
+            row = ["%s (%s)" % (workload, what) if held else "", label, "%.2f" % ours]
+            row += ["%.2f" % m[c] if held and c in m else "" for c, _ in present]
+            for peer, _ in PEERS:
+                if peer in m:
+                    ratio = m[peer] / ours
+                    goal = goals.get(peer) if held else None
+                    row.append("**%.2fx**" % ratio if goal else "%.2fx" % ratio)
+                    if goal and ratio < goal:
+                        missed.append("%s: %.2fx %s, goal %.1fx" % (workload, ratio, peer, goal))
+                else:
+                    row.append("")
+            if "floor" in m:
+                ratio = ours / m["floor"]
+                goal = goals.get("floor") if held else None
                 row.append("**%.2fx**" % ratio if goal else "%.2fx" % ratio)
-                if goal and ratio < goal:
-                    missed.append("%s: %.2fx %s, goal %.1fx" % (workload, ratio, key, goal))
+                if goal and ratio > goal:
+                    missed.append("%s: %.2fx the memory floor, goal within %.1fx" % (workload, ratio, goal))
             else:
                 row.append("")
-        if "floor" in m:
-            ratio = ours / m["floor"]
-            goal = goals.get("floor")
-            row.append("**%.2fx**" % ratio if goal else "%.2fx" % ratio)
-            if goal and ratio > goal:
-                missed.append("%s: %.2fx the memory floor, goal within %.1fx" % (workload, ratio, goal))
-        else:
-            row.append("")
-        print("| " + " | ".join(row) + " |")
+            print("| " + " | ".join(row) + " |")
     print()
     print("Ratios: peer time / stackwarp time (higher is better); to floor: stackwarp time / floor time. "
-          "Bold: ratios with a goal.")
+          "Bold: ratios with a goal, held to the dispatched path.")
     print("Goals: " + ("all met" if not missed else "missed: " + "; ".join(missed)))
 
 

@@ -211,8 +211,13 @@ struct Avx512Steps {
 #pragma GCC unroll 4
 #endif
             for (int g = 0; g < Images; ++g) {
-                _mm512_storeu_pd(run.out + run.points * g + i,
-                                 blend8(cells, tile.offset + i, run.image + run.plane * g, rows, fill8));
+                double *out = run.out + run.points * g + i;
+                const __m512d values = blend8(cells, tile.offset + i, run.image + run.plane * g, rows, fill8);
+                if (run.past_caches && reinterpret_cast<std::uintptr_t>(out) % sizeof(__m512d) == 0) {
+                    _mm512_stream_pd(out, values);
+                } else {
+                    _mm512_storeu_pd(out, values);
+                }
             }
         }
         for (int g = 0; g < Images; ++g)
@@ -227,6 +232,9 @@ void sample_stack_bilinear_avx512(const double *image_data, const double *x_coor
                                   std::int32_t image_count, double fill) noexcept {
     sample_stack_with<Avx512Steps>(image_data, x_coords, y_coords, output, point_count, rows, cols, image_count,
                                    fill);
+    // The non-temporal stores are ordered before whatever the caller does
+    // next, as ordinary stores are.
+    _mm_sfence();
 }
 
 }  // namespace stackwarp::bilinear

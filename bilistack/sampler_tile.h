@@ -51,7 +51,13 @@ struct ImageRun {
     double *out;
     std::int64_t points;
     std::int64_t count;
+    bool past_caches;  // the whole output is larger than kStreamedOutputBytes
 };
+
+// Outputs larger than this may be written past the caches (non-temporal
+// stores), where a path has such stores: they would not stay there anyway,
+// and the lines they fill then need not be read in first.
+constexpr std::int64_t kStreamedOutputBytes = std::int64_t{16} << 20;
 
 // Locates point (x, y) into entry i of the tile.
 inline void locate_into_tile(double x, double y, std::int32_t rows, std::int32_t cols, Tile &tile,

@@ -68,6 +68,7 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
     const std::int64_t plane = static_cast<std::int64_t>(rows) * cols;
     const std::int64_t images = image_count;
     const std::int64_t tile_length = tile_points(images);
+    const bool past_caches = points * images > kStreamedOutputBytes / static_cast<std::int64_t>(sizeof(double));
     Tile tile;
 
     // The first tile is cut short where that makes every later one start its
@@ -82,7 +83,7 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
         Steps::locate(x_coords + first, y_coords + first, n, rows, cols, tile);
         for (std::int64_t k = 0; k < images; k += kImagesPerSweep) {
             const ImageRun run{image_data + plane * k, plane, output + points * k + first, points,
-                               std::min(kImagesPerSweep, images - k)};
+                               std::min(kImagesPerSweep, images - k), past_caches};
             Steps::sweep(tile, n, run, rows, cols, fill);
         }
         first += n;

@@ -289,6 +289,29 @@ TEST(SamplerPathsTest, DispatchedSamplerMatchesThePlainFormBitForBit) {
     expect_path_matches_plain_everywhere(dispatched);
 }
 
+// An output larger than the caches, which a path may write past them: every
+// path, the whole output held to the plain form.
+TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
+    std::vector<std::pair<const char *, Path>> paths = {{"scalar", scalar_path}, {"dispatched", dispatched}};
+#if STACKWARP_X86
+    if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", avx2_path);
+    if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", avx512_path);
+#endif
+    const std::int32_t rows = 17, cols = 13, images = 9;
+    const std::int32_t point_count = 270001;  // 270001 x 9 doubles: 18.5 MiB
+    Points points = adversarial_points(rows, cols);
+    const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(point_count));
+    points.x.insert(points.x.end(), smooth.x.begin(), smooth.x.end());
+    points.y.insert(points.y.end(), smooth.y.begin(), smooth.y.end());
+    const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * images, 7);
+    for (const auto &[name, path] : paths) {
+        for (std::size_t misalign : {0, 1}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, misalign}, image, points));
+        }
+    }
+}
+
 // With no points or no images nothing is written on any path, and the
 // buffers that are then empty may be null, as a host gives them: the
 // sanitizers catch an address formed from one.
