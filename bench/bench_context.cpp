@@ -1,13 +1,16 @@
 // What every `make bench` run records beside its figures (the "context" of
-// Google Benchmark's output): the CPU by name, the paths that it has, and the
-// path that the kernels dispatch to, so that the table of ratios can say
-// which path each figure comes from.
+// Google Benchmark's output): the CPU by name, the widest path that it has,
+// and the path that each kernel dispatches to (keyed by the letter of its
+// workloads), so that the table of ratios can say which path each figure
+// comes from.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
+#include "compute_displacement_field_paths.h"
 #include "kernel_dispatch.h"
+#include "sample_stack_bilinear_paths.h"
 #include "target_x86.h"
 
 #if STACKWARP_X86 && !defined(_MSC_VER)
@@ -41,6 +44,12 @@ int add_context() {
     benchmark::AddCustomContext("stackwarp_cpu", cpu_brand());
     benchmark::AddCustomContext("stackwarp_widest_path", stackwarp::path_name(stackwarp::widest_path_of_cpu()));
     benchmark::AddCustomContext("stackwarp_dispatched_path", stackwarp::path_name(stackwarp::dispatched_path()));
+    benchmark::AddCustomContext(
+        "stackwarp_dispatched_path_B",
+        stackwarp::path_name(stackwarp::dispatched_path_of<stackwarp::bilinear::SamplerPaths>()));
+    benchmark::AddCustomContext(
+        "stackwarp_dispatched_path_D",
+        stackwarp::path_name(stackwarp::dispatched_path_of<stackwarp::displacement::DisplacementPaths>()));
     return 0;
 }
 

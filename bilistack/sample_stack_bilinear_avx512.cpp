@@ -182,20 +182,10 @@ struct Avx512Steps {
         locate_points(x_coords, y_coords, i, n, rows, cols, tile);
     }
 
-    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
-                                              std::int32_t rows, std::int32_t, double fill) noexcept {
-        switch (run.count) {
-            case 4: sweep_images<4>(tile, n, run, rows, fill); return;
-            case 3: sweep_images<3>(tile, n, run, rows, fill); return;
-            case 2: sweep_images<2>(tile, n, run, rows, fill); return;
-            default: sweep_images<1>(tile, n, run, rows, fill); return;
-        }
-    }
-
     // Each eight points' weights are loaded once for all the run's images.
     template <int Images>
-    STACKWARP_AVX512_TARGET static void sweep_images(const Tile &tile, std::int64_t n, const ImageRun &run,
-                                                     std::int32_t rows, double fill) noexcept {
+    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+                                              std::int32_t rows, std::int32_t, double fill) noexcept {
         const __m512d fill8 = _mm512_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {

@@ -19,9 +19,10 @@ struct ScalarSteps {
 
     // Image after image: one point at a time, a run gains nothing from
     // sharing the weights' loads.
+    template <int Images>
     static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t,
                       double fill) noexcept {
-        for (std::int64_t g = 0; g < run.count; ++g)
+        for (int g = 0; g < Images; ++g)
             sweep_points(tile, 0, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
     }
 };

@@ -29,10 +29,12 @@ struct ClippedSteps {
         locate_points(x_coords, y_coords, 0, n, rows, cols, tile);
     }
 
+    template <int Images>
     static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t cols,
                       double fill) noexcept {
-        for (std::int64_t g = 0; g < run.count; ++g) sweep_image(tile, n, run.image + run.plane * g, rows, cols, fill,
-                                                                run.out + run.points * g);
+        for (int g = 0; g < Images; ++g) {
+            sweep_image(tile, n, run.image + run.plane * g, rows, cols, fill, run.out + run.points * g);
+        }
     }
 
     static void sweep_image(const Tile &tile, std::int64_t n, const double *image, std::int32_t rows,
@@ -56,6 +58,20 @@ struct ClippedSteps {
         }
     }
 };
+
+// Sweeps a run of images with the steps, the run's length a constant, so
+// that a path can unroll its loop over the run.
+template <typename Steps>
+void sweep_run(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t cols,
+               double fill) noexcept {
+    static_assert(kImagesPerSweep == 4, "a case for each length of a run");
+    switch (run.count) {
+        case 4: Steps::template sweep<4>(tile, n, run, rows, cols, fill); return;
+        case 3: Steps::template sweep<3>(tile, n, run, rows, cols, fill); return;
+        case 2: Steps::template sweep<2>(tile, n, run, rows, cols, fill); return;
+        default: Steps::template sweep<1>(tile, n, run, rows, cols, fill); return;
+    }
+}
 
 // A cache line's bytes, on the CPUs that the vector paths are for.
 constexpr std::int64_t kLineBytes = 64;
@@ -84,7 +100,7 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
         for (std::int64_t k = 0; k < images; k += kImagesPerSweep) {
             const ImageRun run{image_data + plane * k, plane, output + points * k + first, points,
                                std::min(kImagesPerSweep, images - k), past_caches};
-            Steps::sweep(tile, n, run, rows, cols, fill);
+            sweep_run<Steps>(tile, n, run, rows, cols, fill);
         }
         first += n;
     }

@@ -51,6 +51,13 @@ struct HasAvx512Path : std::false_type {};
 template <typename Paths>
 struct HasAvx512Path<Paths, std::void_t<decltype(&Paths::avx512)>> : std::true_type {};
 
+// The path that run_fastest_path<Paths> takes on this CPU, in this build.
+template <typename Paths>
+inline VectorPath dispatched_path_of() noexcept {
+    const VectorPath path = dispatched_path();
+    return path == VectorPath::avx512 && !HasAvx512Path<Paths>::value ? VectorPath::avx2 : path;
+}
+
 // Runs the given path of a kernel: the tests, the digest and the benchmarks
 // run each path that the CPU has.
 template <typename Paths, typename... Args>

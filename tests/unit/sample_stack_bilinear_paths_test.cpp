@@ -289,14 +289,20 @@ TEST(SamplerPathsTest, DispatchedSamplerMatchesThePlainFormBitForBit) {
     expect_path_matches_plain_everywhere(dispatched);
 }
 
-// An output larger than the caches, which a path may write past them: every
-// path, the whole output held to the plain form.
-TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
+// Every path that this CPU has, by name, and the dispatched one.
+std::vector<std::pair<const char *, Path>> paths_the_cpu_has() {
     std::vector<std::pair<const char *, Path>> paths = {{"scalar", scalar_path}, {"dispatched", dispatched}};
 #if STACKWARP_X86
     if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", avx2_path);
     if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", avx512_path);
 #endif
+    return paths;
+}
+
+// An output larger than the caches, which a path may write past them: every
+// path, the whole output held to the plain form.
+TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
     const std::int32_t rows = 17, cols = 13, images = 9;
     const std::int32_t point_count = 270001;  // 270001 x 9 doubles: 18.5 MiB
     Points points = adversarial_points(rows, cols);
@@ -316,11 +322,7 @@ TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
 // buffers that are then empty may be null, as a host gives them: the
 // sanitizers catch an address formed from one.
 TEST(SamplerPathsTest, NoPointsOrNoImagesWriteNothingOnAnyPath) {
-    std::vector<std::pair<const char *, Path>> paths = {{"scalar", scalar_path}, {"dispatched", dispatched}};
-#if STACKWARP_X86
-    if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", avx2_path);
-    if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", avx512_path);
-#endif
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
     const std::vector<double> image(12, 1.0);
     const double x[] = {2.0}, y[] = {2.0};
     struct Empty {
