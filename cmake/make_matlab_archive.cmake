@@ -7,11 +7,8 @@
 # stages them in WORK_DIR/stage/stackwarp with their help files, the
 # self-test, the licence and README.txt, and zips that folder into OUTPUT.
 cmake_minimum_required(VERSION 3.20)
-foreach(required SOURCE_DIR STAND_IN WORK_DIR PLUGINS VERSION ZIP OUTPUT)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+stackwarp_require_arguments(SOURCE_DIR STAND_IN WORK_DIR PLUGINS VERSION ZIP OUTPUT)
 if(NOT DEFINED JOBS)
   set(JOBS 4)
 endif()

@@ -5,11 +5,8 @@
 # cmake -DCOMPILER=g++ "-DFLAGS=-O2;-march=haswell" "-DSOURCES=a.cpp;b.cpp" "-DINCLUDES=dir;dir"
 #       -DOUTPUT=program -DEXPECTED=hex -P build_with_compiler_defaults.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required COMPILER SOURCES INCLUDES OUTPUT EXPECTED)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(COMPILER SOURCES INCLUDES OUTPUT EXPECTED)
 
 # FMA code needs a CPU with FMA; without one there is nothing to show.
 if(EXISTS /proc/cpuinfo)

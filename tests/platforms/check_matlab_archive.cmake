@@ -7,11 +7,8 @@
 # cmake -DARCHIVE=file.zip -DUNZIP=unzip -DOUTPUT_DIR=dir -DSOURCE_DIR=src -DPLUGINS=a,b
 #       -P check_matlab_archive.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required ARCHIVE UNZIP OUTPUT_DIR SOURCE_DIR PLUGINS)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(ARCHIVE UNZIP OUTPUT_DIR SOURCE_DIR PLUGINS)
 string(REPLACE "," ";" PLUGINS "${PLUGINS}")
 
 set(expected stackwarp/COPYING stackwarp/README.txt stackwarp/stackwarp_selftest.m)

@@ -10,11 +10,8 @@
 #
 # cmake -DPLUGIN=file.mexa64 -DHOST_HEADER=host/mex_host.h -DREADELF=readelf -P check_matlab_plugin.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required PLUGIN HOST_HEADER READELF)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(PLUGIN HOST_HEADER READELF)
 get_filename_component(plugin_name ${PLUGIN} NAME)
 
 include(${CMAKE_CURRENT_LIST_DIR}/host_operations.cmake)

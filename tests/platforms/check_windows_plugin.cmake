@@ -7,11 +7,8 @@
 # cmake -DPLUGIN=file.mexw64 -DHOST_HEADER=host/mex_host.h -DOBJDUMP=x86_64-w64-mingw32-objdump
 #       -P check_windows_plugin.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required PLUGIN HOST_HEADER OBJDUMP)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(PLUGIN HOST_HEADER OBJDUMP)
 get_filename_component(plugin_name ${PLUGIN} NAME)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE headers RESULT_VARIABLE result)

@@ -5,11 +5,8 @@
 # cmake -DSOURCE_DIR=src -DPRESET=matlab -DBINARY_DIR=dir "-DSETTINGS=-DX=1;-DY=2" [-DJOBS=n]
 #       ["-DTARGETS=a;b"] -P configure_and_build.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required SOURCE_DIR PRESET BINARY_DIR)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(SOURCE_DIR PRESET BINARY_DIR)
 if(NOT DEFINED JOBS)
   set(JOBS 4)
 endif()

@@ -4,11 +4,8 @@
 #
 # cmake -DCOMPILER=g++ "-DSOURCES=a.cpp;b.cpp" "-DINCLUDES=dir;dir" -P refused_with_x87.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(required COMPILER SOURCES INCLUDES)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "${required} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
+stackwarp_require_arguments(COMPILER SOURCES INCLUDES)
 
 list(TRANSFORM INCLUDES PREPEND -I)
 set(accepted)
