@@ -1,6 +1,6 @@
 # The files of the two Octave hosts, relative to host/: what both share, the
 # .mex adapter, and the native host of the .oct plug-ins. The one list of
-# them, read by the build (host/CMakeLists.txt, StackwarpOctaveNative.cmake)
+# them, read by the build (host/CMakeLists.txt, cmake/StackwarpPlugin.cmake)
 # and by the Octave package (OctavePackage.cmake), whose Makefile builds the
 # native host from the same list.
 
