@@ -171,38 +171,19 @@ function ok = refuses_non_picture (out_dir)
 endfunction
 
 function ok = refuses_folder ()
-  ok = false;
-  try
-    stackwarp_demo ("", "/proc/nope");
-    printf ("the demo wrote into /proc/nope\n");
-    return;
-  catch err
-    if (isempty (strfind (err.message, "/proc/nope")))
-      printf ("the refusal of /proc/nope does not name it: %s\n", err.message);
-      return;
-    endif
-  end_try_catch
-  ok = true;
+  ok = ! raises_naming (@() stackwarp_demo ("", "/proc/nope"), "/proc/nope", "the demo writing into /proc/nope");
 endfunction
 
 ## Settings as make passes them, as text: each refused with the setting's name.
 function ok = refuses_settings (out_dir)
-  ok = false;
   ## STEPS, SIGMA, NOISE, and the name that the refusal must hold.
   cases = {"abc", "",    "",     "STEPS"; "0", "", "", "STEPS"; "2.5", "", "", "STEPS";
            "",    "0",   "",     "SIGMA"; "",  "x", "", "SIGMA"; "", "Inf", "", "SIGMA";
            "",    "",    "-0.1", "NOISE"; "",  "", "NaN", "NOISE"};
+  bad = 0;
   for i = 1:rows (cases)
-    try
-      stackwarp_demo ("", out_dir, cases{i, 1:3});
-      printf ("the demo ran with STEPS=%s SIGMA=%s NOISE=%s\n", cases{i, 1:3});
-      return;
-    catch err
-      if (isempty (strfind (err.message, cases{i, 4})))
-        printf ("the refusal of STEPS=%s SIGMA=%s NOISE=%s does not name %s: %s\n", cases{i, :}, err.message);
-        return;
-      endif
-    end_try_catch
+    bad += raises_naming (@() stackwarp_demo ("", out_dir, cases{i, 1:3}), cases{i, 4},
+                          sprintf ("the demo with STEPS=%s SIGMA=%s NOISE=%s", cases{i, 1:3}));
   endfor
-  ok = true;
+  ok = bad == 0;
 endfunction
