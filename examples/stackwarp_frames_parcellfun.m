@@ -5,9 +5,10 @@
 ## package (pkg load parallel): every worker takes one file at a time, reads
 ## its frame, smooths it and writes the result; only the file names and the
 ## times travel between the processes; an error in any file ends the call
-## with an error that names the file, once every other file is done. The results are the same bits as those
-## of stackwarp_frames in one process. NPROC is best at most the number of
-## free cores: each worker is single-threaded, like the plug-ins.
+## with an error that names the file, once every other file is done. The
+## results are the same bits as those of stackwarp_frames in one process.
+## NPROC is best at most the number of free cores: each worker is
+## single-threaded, like the plug-ins.
 ##
 ## Example:
 ##   pkg load parallel

@@ -6,8 +6,9 @@
 ## file, the same bits as stackwarp_frames in this process; every frame must
 ## have been changed by its smoothing; a stack cut into parts along its third
 ## dimension, on three workers, must give the bits of one bilistack call; and
-## a file that cannot be read must end the run with an error that names it. Returns 0 when all is well, 1
-## otherwise, and 77 (skipped) without the parallel package.
+## a file that cannot be read must end the run with an error that names it.
+## Returns 0 when all is well, 1 otherwise, and 77 (skipped) without the
+## parallel package.
 function status = parallel_check (plugin_dir, examples_dir)
   status = 1;
   if (isempty (pkg ("list", "parallel")))
