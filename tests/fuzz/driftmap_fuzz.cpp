@@ -182,11 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return -1;
     }
 
-    test_host::set_creation_fill(unwritten::marker());
-    test_host::set_guarded_inputs(guarded);
-    std::vector<const mxArray *> arrays;
-    for (const GeneratedArray &input : inputs) arrays.push_back(input.array);
-    const test_host::CallResult result = test_host::call(mexFunction, nlhs, arrays);
+    const test_host::CallResult result = fuzz::call_with_inputs(mexFunction, nlhs, inputs, guarded);
 
     if (outcome.message) {
         fuzz::check_refused(result, *outcome.message);

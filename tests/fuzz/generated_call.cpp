@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "double_bits.h"
+#include "unwritten.h"
 
 namespace fuzz {
 namespace {
@@ -161,6 +162,15 @@ GeneratedArray take_array(ByteReader &bytes, double edge, const std::vector<std:
     made.array = array;
     made.dims = test_host::dims_of(array);
     return made;
+}
+
+test_host::CallResult call_with_inputs(test_host::MexFunction function, int nlhs,
+                                       const std::vector<GeneratedArray> &inputs, bool guarded) {
+    test_host::set_creation_fill(unwritten::marker());
+    test_host::set_guarded_inputs(guarded);
+    std::vector<const mxArray *> arrays;
+    for (const GeneratedArray &input : inputs) arrays.push_back(input.array);
+    return test_host::call(function, nlhs, arrays);
 }
 
 }  // namespace fuzz

@@ -60,6 +60,13 @@ double take_value(ByteReader &bytes, double edge);
 // for driftmap's features), or nullptr.
 GeneratedArray take_array(ByteReader &bytes, double edge, const std::vector<std::size_t> *suggested);
 
+// Calls the plug-in with the generated inputs: every output the host creates
+// starts filled with the unwritten marker, so that an element the plug-in
+// leaves alone shows, and the inputs are read through guarded pages when
+// `guarded` is set.
+test_host::CallResult call_with_inputs(test_host::MexFunction function, int nlhs,
+                                       const std::vector<GeneratedArray> &inputs, bool guarded);
+
 }  // namespace fuzz
 
 #endif
