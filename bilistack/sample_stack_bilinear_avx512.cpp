@@ -109,6 +109,22 @@ STACKWARP_AVX512_TARGET inline bool one_below_the_other(__m512i offset) {
            0xff;
 }
 
+// How far ahead of a run of cells one below the other its two columns of
+// pixels are fetched. A sweep over many images opens two streams of pixels
+// per image, each only a tile long, more than the CPU's prefetcher follows
+// on its own; 512 bytes (64 points) beat 256 and 1024 on the CPUs measured.
+constexpr std::uintptr_t kPrefetchBytes = 512;
+
+// Asks for the pixels kPrefetchBytes below p, in its column and the next.
+// The addresses may lie past the image: a prefetch never faults, and they
+// are formed as integers, not as pointers into the image.
+STACKWARP_AVX512_TARGET inline void prefetch_columns_ahead(const double *p, std::int64_t rows) {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchBytes;
+    _mm_prefetch(reinterpret_cast<const char *>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(ahead + static_cast<std::uintptr_t>(rows) * sizeof(double)),
+                 _MM_HINT_T0);
+}
+
 // Two 16-byte pairs of pixels, one from each of four cells, as one register:
 // (a[0] a[1] b[0] b[1] c[0] c[1] d[0] d[1]).
 STACKWARP_AVX512_TARGET inline __m512d pairs_of(const double *a, const double *b, const double *c, const double *d) {
@@ -132,6 +148,7 @@ STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_
     __m512d tl_pixel, bl_pixel, tr_pixel, br_pixel;
     if (one_below_the_other(_mm512_load_si512(offset))) {
         const double *p = image + offset[0];
+        prefetch_columns_ahead(p, rows);
         tl_pixel = _mm512_loadu_pd(p);
         bl_pixel = _mm512_loadu_pd(p + 1);
         tr_pixel = _mm512_loadu_pd(p + rows);
