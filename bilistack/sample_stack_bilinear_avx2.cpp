@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "prefetch_columns.h"
 #include "sample_stack_bilinear_paths.h"
 #include "sampler_tile.h"
 #include "tiled_sampler.h"
@@ -103,6 +104,8 @@ STACKWARP_AVX2_TARGET inline __m256d blend4(const Cells4 &w, const std::int64_t 
     const double *p1 = image + offset[1];
     const double *p2 = image + offset[2];
     const double *p3 = image + offset[3];
+    // Cells one below the other, as a smooth warp has, fetch ahead.
+    if (offset[3] - offset[0] == 3) prefetch_columns_ahead(p0, rows);
     // (TL0 BL0 TL2 BL2), (TL1 BL1 TL3 BL3), and the same for the right column.
     const __m256d left02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
     const __m256d left13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);

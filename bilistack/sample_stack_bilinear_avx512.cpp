@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "prefetch_columns.h"
 #include "sample_stack_bilinear_paths.h"
 #include "sampler_tile.h"
 #include "tiled_sampler.h"
@@ -107,22 +108,6 @@ STACKWARP_AVX512_TARGET inline bool one_below_the_other(__m512i offset) {
     const __m512i first = _mm512_broadcastq_epi64(_mm512_castsi512_si128(offset));
     return _mm512_cmpeq_epi64_mask(offset, _mm512_add_epi64(first, _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0))) ==
            0xff;
-}
-
-// How far ahead of a run of cells one below the other its two columns of
-// pixels are fetched. A sweep over many images opens two streams of pixels
-// per image, each only a tile long, more than the CPU's prefetcher follows
-// on its own; 512 bytes (64 points) beat 256 and 1024 on the CPUs measured.
-constexpr std::uintptr_t kPrefetchBytes = 512;
-
-// Asks for the pixels kPrefetchBytes below p, in its column and the next.
-// The addresses may lie past the image: a prefetch never faults, and they
-// are formed as integers, not as pointers into the image.
-STACKWARP_AVX512_TARGET inline void prefetch_columns_ahead(const double *p, std::int64_t rows) {
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + kPrefetchBytes;
-    _mm_prefetch(reinterpret_cast<const char *>(ahead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char *>(ahead + static_cast<std::uintptr_t>(rows) * sizeof(double)),
-                 _MM_HINT_T0);
 }
 
 // Two 16-byte pairs of pixels, one from each of four cells, as one register:
