@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "compute_displacement_field_paths.h"
 #include "kernel_dispatch.h"
-#include "sample_stack_bilinear_paths.h"
 #include "target_x86.h"
 
 #if STACKWARP_X86 && !defined(_MSC_VER)
@@ -44,12 +42,6 @@ int add_context() {
     benchmark::AddCustomContext("stackwarp_cpu", cpu_brand());
     benchmark::AddCustomContext("stackwarp_widest_path", stackwarp::path_name(stackwarp::widest_path_of_cpu()));
     benchmark::AddCustomContext("stackwarp_dispatched_path", stackwarp::path_name(stackwarp::dispatched_path()));
-    benchmark::AddCustomContext(
-        "stackwarp_dispatched_path_B",
-        stackwarp::path_name(stackwarp::dispatched_path_of<stackwarp::bilinear::SamplerPaths>()));
-    benchmark::AddCustomContext(
-        "stackwarp_dispatched_path_D",
-        stackwarp::path_name(stackwarp::dispatched_path_of<stackwarp::displacement::DisplacementPaths>()));
     return 0;
 }
 

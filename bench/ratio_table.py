@@ -8,8 +8,7 @@ exponential) than glibc's exp, and how far it is from the memory floor. Each
 path of stackwarp that was measured gets a row of its own: the dispatched one
 (the kernels' own entry, whose path the run records), then the AVX-512, AVX2
 and scalar paths. The goals are held to the dispatched row, which is named by
-the path that the run recorded for its kernel (stackwarp_dispatched_path_B
-for the B workloads, and so on), or by the CPU's dispatched path. Markdown, so that
+the path that the run recorded (every kernel dispatches alike). Markdown, so that
 the table can go into docs/performance.md.
 
 Usage: ratio_table.py RESULTS.json
@@ -86,8 +85,7 @@ def main():
                 continue
             ours = m[key]
             held = key == "stackwarp"  # the goals are the dispatched path's
-            kernel_path = context.get("stackwarp_dispatched_path_" + workload[0], dispatched)
-            label = "dispatched (%s)" % kernel_path if held else path
+            label = "dispatched (%s)" % dispatched if held else path
             row = ["%s (%s)" % (workload, what) if held else "", label, "%.2f" % ours]
             row += ["%.2f" % m[c] if held and c in m else "" for c, _ in present]
             for peer, _ in PEERS:

@@ -3,16 +3,13 @@
 //
 // Paths is a kernel's table of its paths, known at compile time: a struct
 // with a static function scalar and, on x86, static functions avx2 and
-// avx512 of the same signature (a kernel without avx512 runs its AVX2 path
-// on AVX-512 CPUs); every path gives the same bits. The widest
+// avx512 of the same signature; every path gives the same bits. The widest
 // path that the CPU and the operating system offer is taken, unless the build
 // caps the choice: the CMake option STACKWARP_SCALAR_ONLY pins every kernel to
 // its scalar path, and STACKWARP_NO_AVX512 stops at AVX2, so that the suites
 // can run those paths on any machine that has them.
 #ifndef STACKWARP_COMMON_KERNEL_DISPATCH_H
 #define STACKWARP_COMMON_KERNEL_DISPATCH_H
-
-#include <type_traits>
 
 #include "cpu_features.h"
 #include "target_x86.h"
@@ -46,30 +43,13 @@ inline const char *path_name(VectorPath path) noexcept {
     return "scalar";
 }
 
-template <typename Paths, typename = void>
-struct HasAvx512Path : std::false_type {};
-template <typename Paths>
-struct HasAvx512Path<Paths, std::void_t<decltype(&Paths::avx512)>> : std::true_type {};
-
-// The path that run_fastest_path<Paths> takes on this CPU, in this build.
-template <typename Paths>
-inline VectorPath dispatched_path_of() noexcept {
-    const VectorPath path = dispatched_path();
-    return path == VectorPath::avx512 && !HasAvx512Path<Paths>::value ? VectorPath::avx2 : path;
-}
-
 // Runs the given path of a kernel: the tests, the digest and the benchmarks
 // run each path that the CPU has.
 template <typename Paths, typename... Args>
 inline void run_path(VectorPath path, Args... args) noexcept {
 #if STACKWARP_X86
     switch (path) {
-        case VectorPath::avx512:
-            if constexpr (HasAvx512Path<Paths>::value) {
-                Paths::avx512(args...);
-                return;
-            }
-            [[fallthrough]];
+        case VectorPath::avx512: Paths::avx512(args...); return;
         case VectorPath::avx2: Paths::avx2(args...); return;
         case VectorPath::scalar: break;
     }

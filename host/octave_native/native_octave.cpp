@@ -124,6 +124,17 @@ NDArray zero_filled_array(const dim_vector &dims) {
     octave_host::raise_allocation_failure(call_in_progress().function_name, count, size);
 }
 
+// Keeps an array made for the call (an output, or an input's expanded data)
+// for the rest of it; memory that cannot be had ends the call.
+template <typename Make>
+NDArray &keep_array(Call &call, std::size_t count, Make make) {
+    try {
+        return call.arrays.emplace_back(make());
+    } catch (const std::bad_alloc &) {
+        raise_out_of_memory(count, sizeof(double));
+    }
+}
+
 // Only what Octave knows without expanding the value: its class, sparsity,
 // complexity and sizes. The data of a full real double input is made when
 // the plug-in asks for it (input_data).
@@ -177,13 +188,8 @@ mxArray_tag *create_real_double_array(int dimension_count, const int *sizes) {
     dim_vector dims = dim_vector::alloc(std::max(dimension_count, 2));
     for (int i = 0; i < dims.ndims(); ++i) dims(i) = 1;
     for (int i = 0; i < dimension_count; ++i) dims(i) = sizes[i];
-    NDArray *made = nullptr;
-    try {
-        made = &call.arrays.emplace_back(zero_filled_array(dims));
-    } catch (const std::bad_alloc &) {
-        raise_out_of_memory(static_cast<std::size_t>(dims.numel()), sizeof(double));
-    }
-    NDArray &array = *made;
+    NDArray &array =
+        keep_array(call, static_cast<std::size_t>(dims.numel()), [&dims] { return zero_filled_array(dims); });
     mxArray_tag &record = call.records.emplace_back();
     record.is_double = true;
     record.is_numeric = true;
@@ -202,13 +208,7 @@ double *input_data(const mxArray_tag *input) {
     // is made into an array once, for the rest of the call. The record
     // belongs to the call; the pointer is a cache of what it already holds.
     const octave_value &value = *static_cast<const octave_value *>(input->input);
-    const NDArray *made = nullptr;
-    try {
-        made = &call.arrays.emplace_back(value.array_value());
-    } catch (const std::bad_alloc &) {
-        raise_out_of_memory(input->element_count, sizeof(double));
-    }
-    const NDArray &data = *made;
+    const NDArray &data = keep_array(call, input->element_count, [&value] { return value.array_value(); });
     mxArray_tag *record = const_cast<mxArray_tag *>(input);
     record->real_data = const_cast<double *>(data.data());
     record->real_data_made = true;
