@@ -34,7 +34,9 @@ for fuzzer in "$build"/tests/fuzz/*_fuzz; do
     echo "$target: $jobs jobs of $per_job executions, from tests/fuzz/corpus/$target"
     started=$(date +%s)
     # libFuzzer writes each job's log to fuzz-<job>.log in the folder it runs in.
-    if ! (cd "$out/$target" && "$fuzzer" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    # No input runs for a second alone; 60 s keeps a job starved on a busy
+    # machine from counting as a hang (10 s did, four times).
+    if ! (cd "$out/$target" && "$fuzzer" -max_len=4096 -timeout=60 -rss_limit_mb=2048 \
             -artifact_prefix="$out/artifacts/$target-" -print_final_stats=1 \
             -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
             corpus "$root/tests/fuzz/corpus/$target"); then

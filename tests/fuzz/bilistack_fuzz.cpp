@@ -46,6 +46,13 @@ bool can_run(const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedA
     return inputs[0].backed && inputs[1].backed && inputs[2].backed;
 }
 
+// A broken promise at one element. The message is made only here: built for
+// every element, it took most of each execution's time.
+[[noreturn]] void fail_at(const char *what, std::uint64_t p, std::uint64_t k, const std::string &path) {
+    fuzz::fail(std::string(what) + " at point " + std::to_string(p) + ", image " + std::to_string(k) + " (" + path +
+               ")");
+}
+
 // Every element of one sampling's output against the plain form's, which
 // was run with the marker as its fill: the fill where the plain form left the
 // marker (no arithmetic gives that signalling NaN, so the point is outside),
@@ -58,16 +65,17 @@ void check_samples(const double *out, const std::vector<double> &plain, const fu
         for (std::uint64_t k = 0; k < outcome.images; ++k) {
             const double got = out[p + points * k];
             const double expected = plain[p + points * k];
-            const std::string where = " at point " + std::to_string(p) + ", image " + std::to_string(k) + " (" + path + ")";
-            fuzz::require(!unwritten::is_unwritten(got), "an output element was never written" + where);
+            if (unwritten::is_unwritten(got)) fail_at("an output element was never written", p, k, path);
             if (unwritten::is_unwritten(expected)) {
-                fuzz::require(double_bits::bits(got) == double_bits::bits(fill), "a point outside did not get the fill" + where);
+                if (double_bits::bits(got) != double_bits::bits(fill)) {
+                    fail_at("a point outside did not get the fill", p, k, path);
+                }
                 continue;
             }
             // Which NaN an operation gives depends on its operands' order,
             // which the compiler may swap; any NaN stands for any other.
             const bool same = std::isnan(expected) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(expected);
-            fuzz::require(same, "value differs from the plain form" + where);
+            if (!same) fail_at("value differs from the plain form", p, k, path);
         }
     }
 }

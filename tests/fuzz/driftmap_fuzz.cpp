@@ -41,25 +41,30 @@ bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t co
            c >= cols - fuzz::kDriftmapFrame;
 }
 
+// A broken promise at one element of a field. The message is made only
+// here: built for every element, it took most of each execution's time.
+[[noreturn]] void fail_at(const char *what, bool column, std::int64_t r, std::int64_t c, const std::string &path) {
+    fuzz::fail(std::string(what) + (column ? "column displacement" : "row displacement") + " (" + path + ") at row " +
+               std::to_string(r) + ", column " + std::to_string(c));
+}
+
 // Every element of one field: the frame still holding the marker, every
 // interior element the plain form's bits (or a NaN where it gives one).
 void check_values(const double *values, const std::vector<double> &plain, const fuzz::DriftmapOutcome &outcome,
                   bool column, const std::string &path) {
-    const std::string which = std::string(column ? "column displacement" : "row displacement") + " (" + path + ")";
     for (std::int64_t c = 0; c < outcome.cols; ++c) {
         for (std::int64_t r = 0; r < outcome.rows; ++r) {
             const double got = values[r + outcome.rows * c];
-            const std::string where = which + " at row " + std::to_string(r) + ", column " + std::to_string(c);
             if (in_frame(r, c, outcome.rows, outcome.cols)) {
-                fuzz::require(unwritten::is_unwritten(got), "the frame was written: " + where);
+                if (!unwritten::is_unwritten(got)) fail_at("the frame was written: ", column, r, c, path);
                 continue;
             }
             const double want = plain[r + outcome.rows * c];
-            fuzz::require(!unwritten::is_unwritten(got), "an interior element was never written: " + where);
+            if (unwritten::is_unwritten(got)) fail_at("an interior element was never written: ", column, r, c, path);
             // Which NaN an operation gives depends on its operands' order,
             // which the compiler may swap; any NaN stands for any other.
             const bool same = std::isnan(want) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(want);
-            fuzz::require(same, "value differs from the plain form: " + where);
+            if (!same) fail_at("value differs from the plain form: ", column, r, c, path);
         }
     }
 }
