@@ -159,12 +159,12 @@ struct Avx2Steps {
             cells.inside =
                 _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i *>(tile.inside + i)));
             for (int g = 0; g < Images; ++g) {
-                _mm256_storeu_pd(run.out + run.points * g + i,
-                                 blend4(cells, tile.offset + i, run.image + run.plane * g, rows, fill4));
+                _mm256_storeu_pd(run.out_of(g) + i,
+                                 blend4(cells, tile.offset + i, run.image_of(g), rows, fill4));
             }
         }
         for (int g = 0; g < Images; ++g)
-            sweep_points(tile, i, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
+            sweep_points(tile, i, n, run.image_of(g), rows, fill, run.out_of(g));
     }
 };
 

@@ -203,8 +203,8 @@ struct Avx512Steps {
 #pragma GCC unroll 4
 #endif
             for (int g = 0; g < Images; ++g) {
-                double *out = run.out + run.points * g + i;
-                const __m512d values = blend8(cells, tile.offset + i, run.image + run.plane * g, rows, fill8);
+                double *out = run.out_of(g) + i;
+                const __m512d values = blend8(cells, tile.offset + i, run.image_of(g), rows, fill8);
                 if (run.past_caches && reinterpret_cast<std::uintptr_t>(out) % sizeof(__m512d) == 0) {
                     _mm512_stream_pd(out, values);
                 } else {
@@ -213,7 +213,7 @@ struct Avx512Steps {
             }
         }
         for (int g = 0; g < Images; ++g)
-            sweep_points(tile, i, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
+            sweep_points(tile, i, n, run.image_of(g), rows, fill, run.out_of(g));
     }
 };
 

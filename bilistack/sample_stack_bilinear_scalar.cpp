@@ -23,7 +23,7 @@ struct ScalarSteps {
     static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t,
                       double fill) noexcept {
         for (int g = 0; g < Images; ++g)
-            sweep_points(tile, 0, n, run.image + run.plane * g, rows, fill, run.out + run.points * g);
+            sweep_points(tile, 0, n, run.image_of(g), rows, fill, run.out_of(g));
     }
 };
 

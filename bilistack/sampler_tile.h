@@ -52,6 +52,10 @@ struct ImageRun {
     std::int64_t points;
     std::int64_t count;
     bool past_caches;  // the whole output is larger than kStreamedOutputBytes
+
+    // Image g of the run (g < count), and its outputs.
+    const double *image_of(int g) const noexcept { return image + plane * g; }
+    double *out_of(int g) const noexcept { return out + points * g; }
 };
 
 // Outputs larger than this may be written past the caches (non-temporal

@@ -33,7 +33,7 @@ struct ClippedSteps {
     static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32_t rows, std::int32_t cols,
                       double fill) noexcept {
         for (int g = 0; g < Images; ++g) {
-            sweep_image(tile, n, run.image + run.plane * g, rows, cols, fill, run.out + run.points * g);
+            sweep_image(tile, n, run.image_of(g), rows, cols, fill, run.out_of(g));
         }
     }
 

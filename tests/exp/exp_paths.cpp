@@ -5,6 +5,7 @@
 #include "cpu_features.h"
 #include "exp_correctly_rounded.h"
 #include "exp_correctly_rounded_sse2.h"
+#include "missing_path.h"
 
 namespace exp_paths {
 
@@ -53,9 +54,8 @@ const char *why_unavailable(Path path) {
         case Path::Scalar: return "";
         case Path::Sse2: return "this build has no SSE2";
         case Path::Avx2:
-        case Path::ScalarFused: return "this CPU has no AVX2 and FMA";
-        case Path::Avx512:
-            return "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+        case Path::ScalarFused: return missing_path::kNoAvx2;
+        case Path::Avx512: return missing_path::kNoAvx512;
     }
     return "";
 }

@@ -21,8 +21,8 @@ DriftmapOutcome refused(const char *name) {
 // an empty array, or one that is neither numeric, logical nor character.
 std::optional<double> scalar_read(const GeneratedArray &input) {
     const ClassId id = input.class_id;
-    const bool numeric = id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
-    if (input.elements == 0 || !(numeric || id == ClassId::Logical || id == ClassId::Char)) return std::nullopt;
+    const bool readable = test_host::is_numeric_class(id) || id == ClassId::Logical || id == ClassId::Char;
+    if (input.elements == 0 || !readable) return std::nullopt;
     const std::vector<double> &real = test_host::data_of(const_cast<mxArray *>(input.array));
     if (input.sparse) {
         const std::vector<double> &imag = test_host::imag_of(const_cast<mxArray *>(input.array));

@@ -237,9 +237,7 @@ bool mxIsComplex(const mxArray *array) {
 }
 
 bool mxIsNumeric(const mxArray *array) {
-    using test_host::ClassId;
-    const ClassId id = array->class_id;
-    return id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
+    return test_host::is_numeric_class(array->class_id);
 }
 
 bool mxIsLogical(const mxArray *array) {

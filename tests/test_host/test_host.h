@@ -24,6 +24,11 @@ namespace test_host {
 enum class ClassId { Cell = 1, Struct = 2, Logical = 3, Char = 4, Double = 6, Single = 7, Int8 = 8, Uint8 = 9,
                      Int16 = 10, Uint16 = 11, Int32 = 12, Uint32 = 13, Int64 = 14, Uint64 = 15, Function = 16 };
 
+// Of a numeric class, as mxIsNumeric answers: double, single or an integer.
+inline bool is_numeric_class(ClassId id) {
+    return id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
+}
+
 // What ends a call in an error: mexErrMsgTxt, with the message exactly as
 // the plug-in passed it, or a host operation that refuses its argument (as
 // Octave's mxGetScalar refuses an empty array), with the host's own message.

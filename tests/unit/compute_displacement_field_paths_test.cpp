@@ -22,6 +22,7 @@
 #include "compute_displacement_field_paths.h"
 #include "cpu_features.h"
 #include "double_bits.h"
+#include "missing_path.h"
 #include "plain_compute_displacement_field.h"
 #include "target_x86.h"
 #include "unwritten.h"
@@ -120,9 +121,8 @@ TEST(DisplacementKernelPaths, ScalarPathMatchesThePlainFormBitForBit) {
 }
 
 #if STACKWARP_X86
-constexpr const char *kNoAvx2 = "this CPU has no AVX2 and FMA";
-constexpr const char *kNoAvx512 =
-    "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+using missing_path::kNoAvx2;
+using missing_path::kNoAvx512;
 
 TEST(DisplacementKernelPaths, Avx2PathMatchesThePlainFormBitForBit) {
     if (!stackwarp::cpu_has_avx2_fma()) GTEST_SKIP() << kNoAvx2;

@@ -22,6 +22,7 @@
 
 #include "cpu_features.h"
 #include "double_bits.h"
+#include "missing_path.h"
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
@@ -66,9 +67,8 @@ void avx512_path(const double *image, const double *x, const double *y, double *
     stackwarp::bilinear::sample_stack_bilinear_avx512(image, x, y, out, p, rows, cols, k, kFill);
 }
 
-constexpr const char *kNoAvx2 = "this CPU has no AVX2 and FMA";
-constexpr const char *kNoAvx512 =
-    "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+using missing_path::kNoAvx2;
+using missing_path::kNoAvx512;
 #endif
 
 // The kernel's own entry, whichever path it picks here.
