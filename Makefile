@@ -11,8 +11,12 @@
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
 #   make test      every test: the presets release-tests, scalar, avx2, sanitize
 #                  and fuzz in turn, each configured, built and run by ctest, then
-#                  the cross builds arm64 (under qemu) and windows (under Wine)
+#                  the cross builds arm64 (under qemu) and windows (under Wine);
+#                  after release-tests, the Octave suites on Debian 13's and
+#                  unstable's Octave, each in a Debian root of its own
 #   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
+#   make test-octave-versions: the Octave suites in the Debian roots
+#                  (tools/octave-roots.sh; ROOTS= where they are kept)
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
@@ -29,6 +33,10 @@ NOISE =
 DEMO_DIR = build/demo
 OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
+# The Debian roots of the other Octave releases, kept outside the clone so
+# that every clone and every run shares them.
+ROOTS = /var/cache/stackwarp/roots
+OCTAVE_ROOTS = STACKWARP_ROOTS='$(ROOTS)' JOBS=$(JOBS) bash tools/octave-roots.sh
 # CMake's builds run a make of their own with JOBS jobs: this make's flags and
 # job slots are not theirs. That make, under this one, would name every
 # folder it enters; a variable of every target (%) tells it not to, as make
@@ -36,7 +44,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -56,11 +64,13 @@ dist:
 	cmake --preset release-tests
 	cmake --build --preset release-tests -j $(JOBS) --target matlab_archive
 
-# Configures, builds and tests preset $(1).
+# Configures, builds and tests preset $(1); its results also in
+# build/$(1)/ctest-results.xml, where the summary of the Octave releases
+# reads release-tests'.
 define test_preset
 cmake --preset $(1)
 cmake --build --preset $(1) -j $(JOBS)
-ctest --preset $(1) -j $(JOBS)
+ctest --preset $(1) -j $(JOBS) --output-junit ctest-results.xml
 endef
 
 # The presets one after another, in one recipe, so that `make -j` neither
@@ -70,6 +80,7 @@ endef
 test:
 	@$(DEPENDENCIES) test
 	$(call test_preset,release-tests)
+	$(OCTAVE_ROOTS) test
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
 	$(call test_preset,sanitize)
@@ -88,6 +99,12 @@ test-scalar:
 test-avx2:
 	@$(DEPENDENCIES) test
 	$(call test_preset,avx2)
+
+# The roots are made when missing or when the registry has replaced one of
+# their packages; the host's line comes from the last release-tests run.
+test-octave-versions:
+	@$(DEPENDENCIES) test
+	$(OCTAVE_ROOTS) test
 
 test-sanitize:
 	@$(DEPENDENCIES) test
