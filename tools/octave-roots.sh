@@ -162,9 +162,15 @@ prepare_root() {  # SUITE FORCE
     if make_root "$suite" "$log"; then
         echo "$suite: made in $(($(date +%s) - started)) s (Octave $(stamp_field "$suite" octave))"
         result ready
+        return
+    fi
+    echo "$suite: making the root failed; the end of $log:"
+    tail -n 20 "$log" | sed 's/^/    /'
+    if [ -e "$(stamp_of "$suite")" ]; then
+        # The root in place is whole: the one it was to replace.
+        echo "$suite: the root made $(stamp_field "$suite" made) is used as it is"
+        result ready
     else
-        echo "$suite: making the root failed; the end of $log:"
-        tail -n 20 "$log" | sed 's/^/    /'
         result "failed: the root could not be made (see $log)"
     fi
 }
@@ -268,8 +274,8 @@ esac
 
 reason=$(unusable)
 if [ -n "$reason" ]; then
-    for suite in "$@"; do echo "Octave of Debian $suite: skipped: $reason"; done
-    [ "$command" = test ] && host_line
+    [ "$command" = test ] && { echo "The Octave suites on each Octave release:"; echo "  $(host_line)"; }
+    for suite in "$@"; do echo "  Debian $suite's Octave: skipped: $reason"; done
     exit 0
 fi
 
@@ -283,11 +289,11 @@ echo "The roots: $(($(date +%s) - started)) s"
 # The roots' builds and suites at once, each with its share of the jobs, and
 # their output one after the other.
 started=$(date +%s)
-echo "Building and testing in the roots (their output follows once all are done)"
 ready=()
 for suite in "$@"; do
     [ "$(status_of "$suite")" = ready ] && ready+=("$suite")
 done
+[ ${#ready[@]} -eq 0 ] || echo "Building and testing in ${ready[*]} (their output follows once all are done)"
 share=$((jobs / (${#ready[@]} > 0 ? ${#ready[@]} : 1)))
 [ "$share" -ge 1 ] || share=1
 for suite in "${ready[@]}"; do
@@ -298,7 +304,7 @@ wait
 for suite in "${ready[@]}"; do
     cat "$roots/$suite.test.log"
 done
-echo "The roots' builds and suites: $(($(date +%s) - started)) s"
+[ ${#ready[@]} -eq 0 ] || echo "The roots' builds and suites: $(($(date +%s) - started)) s"
 
 echo "The Octave suites on each Octave release:"
 failed=no
@@ -306,11 +312,11 @@ echo "  $(host_line)"
 for suite in "$@"; do
     case $(status_of "$suite") in
         ready)
-            summary=$(cat "$roots/$suite.test.log.summary" 2>/dev/null || echo "Octave of Debian $suite: no results")
+            summary=$(cat "$roots/$suite.test.log.summary" 2>/dev/null || echo "Debian $suite's Octave: no results")
             echo "  $summary"
             case $summary in *"build failed"*) failed=yes ;; *" 0 failed, "*) ;; *) failed=yes ;; esac ;;
-        skipped*) echo "  Octave of Debian $suite: $(status_of "$suite")" ;;
-        *) echo "  Octave of Debian $suite: $(status_of "$suite")"; failed=yes ;;
+        skipped*) echo "  Debian $suite's Octave: $(status_of "$suite")" ;;
+        *) echo "  Debian $suite's Octave: $(status_of "$suite")"; failed=yes ;;
     esac
 done
 [ "$failed" = no ]
