@@ -58,6 +58,13 @@ probe() {  # sets missing to what the purpose still needs
             # the cluster test's own network namespace.
             need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
             need iproute2 ip
+            # The tests' Debian roots of the other Octave releases
+            # (tools/octave-roots.sh): debootstrap, and the archive's keys
+            # that it checks their Release files with (a recommendation only).
+            if [ "$purpose" = test ]; then
+                need debootstrap debootstrap
+                need debian-archive-keyring /usr/share/keyrings/debian-archive-keyring.gpg
+            fi
             # Other CPUs and platforms: qemu's user-mode emulators (a CPU
             # without AVX2, ARM64), the ARM64 and MinGW-w64 cross compilers,
             # GoogleTest's sources for the cross builds, and Wine.
@@ -66,13 +73,6 @@ probe() {  # sets missing to what the purpose still needs
             need googletest /usr/src/googletest/CMakeLists.txt
             need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
             need wine64 /usr/lib/wine/wine64
-            # The tests' Debian roots of the other Octave releases
-            # (tools/octave-roots.sh): debootstrap, and the archive's keys
-            # that it checks their Release files with (a recommendation only).
-            if [ "$purpose" = test ]; then
-                need debootstrap debootstrap
-                need debian-archive-keyring /usr/share/keyrings/debian-archive-keyring.gpg
-            fi
             # The fuzz targets: clang with libFuzzer and the sanitizers'
             # runtimes, which Debian ships per clang version. Without clang
             # the runtime's package is known only once clang is installed.
