@@ -98,18 +98,20 @@ replaced_packages() {  # ROOT
     in_root "$1" apt-cache policy $packages | awk '
         /^[^ ]/ { name = $1; sub(/:$/, "", name) }
         $1 == "Installed:" { installed = $2 }
-        $1 == "Candidate:" && $2 != installed { printf " %s %s -> %s", name, installed, $2 }'
+        $1 == "Candidate:" && $2 != installed { printf " %s %s -> %s", name, installed, $2 }' | sed 's/^ //; s/ \([^ ]* [^ ]* -> \)/, \1/g'
 }
 
 # Makes the root of SUITE in a folder beside its own and renames it into
 # place; a root already there is replaced only once the new one is complete.
 make_root() {  # SUITE LOG
     local suite=$1 log=$2 new
-    rm -rf --one-file-system "$roots/.$suite.new."* "$roots/.$suite.old."*
     new=$(mktemp -d "$roots/.$suite.new.XXXXXX") || return 1
     chmod 755 "$new"
     echo "debootstrap --variant=minbase $suite $new $mirror" >>"$log"
-    debootstrap --variant=minbase "$suite" "$new" "$mirror" >>"$log" 2>&1 || return 1
+    # debootstrap mounts proc and sys in the new root (and binds /dev in a
+    # container): in namespaces of its own, none of them outlives it.
+    unshare --mount --propagation private --pid --fork --kill-child \
+        debootstrap --variant=minbase "$suite" "$new" "$mirror" >>"$log" 2>&1 || return 1
     # Unstable's Release file is often past its Valid-Until date; a minbase
     # root has no /etc/hosts, so no localhost.
     echo 'Acquire::Check-Valid-Until "false";' >"$new/etc/apt/apt.conf.d/99stackwarp-no-valid-until"
@@ -130,18 +132,20 @@ make_root() {  # SUITE LOG
 }
 
 # Makes, refreshes or keeps the root of SUITE; prints one line of what it did
-# and leaves its status in $roots/.SUITE.status: ready, skipped: REASON, or
-# failed: REASON.
+# and leaves its status in this run's folder: ready, skipped: REASON, or
+# failed: REASON. The log of the root's making is kept beside it.
 prepare_root() {  # SUITE FORCE
     local suite=$1 force=$2 log="$roots/$1.log" started replaced
     started=$(date +%s)
     exec 9>"$roots/.$suite.lock"
     flock -x 9
-    : >"$log"
-    result() { echo "$1" >"$roots/.$suite.status"; }
+    # What an interrupted making left.
+    rm -rf --one-file-system "$roots/.$suite.new."* "$roots/.$suite.old."*
+    result() { echo "$1" >"$run_dir/$suite.status"; }
     if [ "$force" = no ] && [ -e "$(stamp_of "$suite")" ]; then
-        if ! in_root "$roots/$suite" apt-get update -q --error-on=any >>"$log" 2>&1; then
-            echo "$suite: cannot reach $mirror: the root made $(stamp_field "$suite" made) is used as it is"
+        if ! in_root "$roots/$suite" apt-get update -q --error-on=any >"$run_dir/$suite.update.log" 2>&1; then
+            echo "$suite: apt-get update failed: the root made $(stamp_field "$suite" made) is used as it is"
+            grep -E '^(E|W): ' "$run_dir/$suite.update.log" | head -n 3 | sed 's/^/    /'
             result ready
             return
         fi
@@ -151,14 +155,15 @@ prepare_root() {  # SUITE FORCE
             result ready
             return
         fi
-        echo "$suite: the registry has replaced$replaced: making the root again"
-    elif ! wget -q -T 30 -t 2 -O /dev/null "$mirror/dists/$suite/InRelease" 2>>"$log"; then
+        echo "$suite: the registry's packages differ from the root's ($replaced): making the root again"
+    elif ! wget -q -T 30 -t 2 -O /dev/null "$mirror/dists/$suite/InRelease"; then
         echo "$suite: no root yet, and cannot reach $mirror/dists/$suite"
         result "skipped: no root of $suite and no registry to make one from ($mirror)"
         return
     else
         echo "$suite: making the root in $roots/$suite (log: $log)"
     fi
+    : >"$log"
     if make_root "$suite" "$log"; then
         echo "$suite: made in $(($(date +%s) - started)) s (Octave $(stamp_field "$suite" octave))"
         result ready
@@ -180,13 +185,12 @@ prepare_roots() {  # FORCE SUITE...: the roots in parallel
     shift
     mkdir -p "$roots" || exit 1
     for suite in "$@"; do
-        rm -f "$roots/.$suite.status"
         prepare_root "$suite" "$force" &
     done
     wait
 }
 
-status_of() { cat "$roots/.$1.status" 2>/dev/null || echo "failed: no status"; }
+status_of() { cat "$run_dir/$1.status" 2>/dev/null || echo "failed: no status"; }
 
 # Counts of a ctest JUnit file's tests named octave.*: "P passed, F failed, S
 # skipped". A test that did not run for another reason than its own skip
@@ -208,15 +212,15 @@ count_results() {  # JUNIT_FILE
 
 # Builds both routes in the root of SUITE from this clone, into a tree of its
 # own (build/octave-VERSION, made anew when the root was), and runs the Octave
-# suites there with JOBS jobs; writes the output to LOG and the summary line to
-# LOG.summary.
-test_in_root() {  # SUITE JOBS LOG
-    local suite=$1 jobs=$2 log=$3 root="$roots/$1" version system build label built=yes
+# suites there with JOBS jobs; writes the output to the tree's
+# octave-suites.log, and the summary line to this run's folder.
+test_in_root() {  # SUITE JOBS
+    local suite=$1 jobs=$2 root="$roots/$1" version system build label log built=yes
     exec 8>"$roots/.$suite.lock"
     flock -s 8
     version=$(stamp_field "$suite" octave) system=$(stamp_field "$suite" system)
     label="Octave $version ($system)"
-    build="$source_dir/build/octave-$version"
+    build="$source_dir/build/octave-$version" log="$source_dir/build/octave-$version/octave-suites.log"
     if [ "$(cat "$build/.root-made" 2>/dev/null)" != "$(stamp_field "$suite" made)" ]; then
         rm -rf --one-file-system "$build"
     fi
@@ -226,7 +230,7 @@ test_in_root() {  # SUITE JOBS LOG
         if ! in_root "$root" cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTACKWARP_OCTAVE=ON \
                 -DSTACKWARP_TESTS=ON -DSTACKWARP_PLATFORM_TESTS=OFF >"$build/configure.log" 2>&1; then
             cat "$build/configure.log"
-            echo "$label: configuring failed" >"$log.summary"
+            echo "$label: configuring failed" >"$run_dir/$suite.summary"
             return
         fi
         # -k: what does build is tested, and what does not fails its tests.
@@ -243,7 +247,7 @@ test_in_root() {  # SUITE JOBS LOG
     local counts="no results"
     [ -e "$build/octave-suites.xml" ] && counts=$(count_results "$build/octave-suites.xml")
     [ "$built" = yes ] || counts="$counts (the build failed)"
-    echo "$label: $counts" >"$log.summary"
+    echo "$label: $counts" >"$run_dir/$suite.summary"
 }
 
 # The host's own Octave, from the last release-tests run of `make test`.
@@ -279,6 +283,10 @@ if [ -n "$reason" ]; then
     exit 0
 fi
 
+# This run's statuses and summaries.
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/stackwarp-roots.XXXXXX") || exit 1
+trap 'rm -rf "$run_dir"' EXIT
+
 started=$(date +%s)
 force=no
 [ "$command" = remake ] && force=yes
@@ -297,12 +305,11 @@ done
 share=$((jobs / (${#ready[@]} > 0 ? ${#ready[@]} : 1)))
 [ "$share" -ge 1 ] || share=1
 for suite in "${ready[@]}"; do
-    rm -f "$roots/$suite.test.log.summary"
-    test_in_root "$suite" "$share" "$roots/$suite.test.log" &
+    test_in_root "$suite" "$share" &
 done
 wait
 for suite in "${ready[@]}"; do
-    cat "$roots/$suite.test.log"
+    cat "$source_dir/build/octave-$(stamp_field "$suite" octave)/octave-suites.log"
 done
 [ ${#ready[@]} -eq 0 ] || echo "The roots' builds and suites: $(($(date +%s) - started)) s"
 
@@ -312,7 +319,7 @@ echo "  $(host_line)"
 for suite in "$@"; do
     case $(status_of "$suite") in
         ready)
-            summary=$(cat "$roots/$suite.test.log.summary" 2>/dev/null || echo "Debian $suite's Octave: no results")
+            summary=$(cat "$run_dir/$suite.summary" 2>/dev/null || echo "Debian $suite's Octave: no results")
             echo "  $summary"
             case $summary in *"build failed"*) failed=yes ;; *" 0 failed, "*) ;; *) failed=yes ;; esac ;;
         skipped*) echo "  Debian $suite's Octave: $(status_of "$suite")" ;;
