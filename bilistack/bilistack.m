@@ -31,14 +31,24 @@
 %   NaN even where its weight is zero. On an image of one row or one column,
 %   the value is the linear interpolation along it.
 %
-%   Errors (in Octave, "bilistack: " goes before a message without it):
-%     more than one output     Wrong number of output parameters, usage:  ...
-%     not three inputs         Wrong number of input parameters, usage:  ...
-%     an input not double      bilistack: Input arguments must be double.
-%     X, Y of other counts     Inputs X, Y must have the same size
-%     a sparse input           bilistack: Input arguments must be full (not sparse).
-%     a complex input          bilistack: Input arguments must be real.
-%     a size over 2^31 - 1     bilistack: Inputs are too large (...).
+%   Errors, each with its identifier, which a try/catch block reads as
+%   err.identifier (in Octave, "bilistack: " goes before a message without it):
+%     bilistack:tooManyOutputs   more than one output
+%                                Wrong number of output parameters, usage:  ...
+%     bilistack:wrongInputCount  not three inputs
+%                                Wrong number of input parameters, usage:  ...
+%     bilistack:notDouble        an input not double
+%                                bilistack: Input arguments must be double.
+%     bilistack:sizeMismatch     X, Y of other dimension or element counts
+%                                Inputs X, Y must have the same size
+%     bilistack:sparseInput      a sparse input
+%                                bilistack: Input arguments must be full (not sparse).
+%     bilistack:complexInput     a complex input
+%                                bilistack: Input arguments must be real.
+%     bilistack:tooLarge         a size over 2^31 - 1
+%                                bilistack: Inputs are too large (...).
+%     bilistack:outOfMemory      no memory for the output's size vector
+%                                bilistack: Out of memory for the output's size vector.
 %
 %   Example: sample a stack of two images a quarter pixel to the right
 %     I = cat(3, magic(4), 10 * magic(4));
@@ -187,18 +197,18 @@
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the
 % unit tests and the Octave suites share, is tests/refusals/bilistack.txt.
-%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
-%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
-%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)
-%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1, 1, 1)
-%!error <^bilistack: Input arguments must be double\.$> bilistack (single (1), 1, 1)
-%!error <^bilistack: Input arguments must be double\.$> bilistack (1, int32 (1), 1)
-%!error <^bilistack: Input arguments must be double\.$> bilistack (1, 1, true)
-%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (1, 6), ones (1, 5))
-%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (2, 3, 2), ones (12, 1))
-%!error <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (sparse (eye (2)), 1, 1)
-%!error <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (eye (2), sparse (1), 1)
-%!error <^bilistack: Input arguments must be real\.$> bilistack (eye (2) * 1i, 1, 1)
-%!error <^bilistack: Input arguments must be real\.$> bilistack (eye (2), 1, 1 + 1i)
-%!error <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (zeros (0, 3e9), 1, 1)
-%!error <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (1, zeros (0, 3e9), zeros (0, 3e9))
+%!error id=bilistack:tooManyOutputs <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
+%!error id=bilistack:tooManyOutputs <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
+%!error id=bilistack:wrongInputCount <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)
+%!error id=bilistack:wrongInputCount <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1, 1, 1)
+%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (single (1), 1, 1)
+%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (1, int32 (1), 1)
+%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (1, 1, true)
+%!error id=bilistack:sizeMismatch <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (1, 6), ones (1, 5))
+%!error id=bilistack:sizeMismatch <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (2, 3, 2), ones (12, 1))
+%!error id=bilistack:sparseInput <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (sparse (eye (2)), 1, 1)
+%!error id=bilistack:sparseInput <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (eye (2), sparse (1), 1)
+%!error id=bilistack:complexInput <^bilistack: Input arguments must be real\.$> bilistack (eye (2) * 1i, 1, 1)
+%!error id=bilistack:complexInput <^bilistack: Input arguments must be real\.$> bilistack (eye (2), 1, 1 + 1i)
+%!error id=bilistack:tooLarge <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (zeros (0, 3e9), 1, 1)
+%!error id=bilistack:tooLarge <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (1, zeros (0, 3e9), zeros (0, 3e9))

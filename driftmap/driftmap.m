@@ -44,18 +44,25 @@
 %
 %   With one output or none, only Dx is returned.
 %
-%   Errors (in Octave, "driftmap: " goes before a message without it):
-%     more than two outputs      Wrong number of output parameters, usage:  ...
-%     not five inputs            Wrong number of input parameters, usage:  ...
-%     Features not a full real double array
+%   Errors, each with its identifier, which a try/catch block reads as
+%   err.identifier (in Octave, "driftmap: " goes before a message without it):
+%     driftmap:tooManyOutputs    more than two outputs
+%                                Wrong number of output parameters, usage:  ...
+%     driftmap:wrongInputCount   not five inputs
+%                                Wrong number of input parameters, usage:  ...
+%     driftmap:featuresNotFullRealDouble
+%                                Features not a full real double array:
 %                                driftmap: Features must be a full real double array.
-%     M or N empty or not a number (a cell, a struct, ...), or NaN, Inf,
-%     negative after truncation, or 2^31 or more
+%     driftmap:invalidSize       M or N empty or not a number (a cell, a
+%                                struct, ...), or NaN, Inf, negative after
+%                                truncation, or 2^31 or more:
 %                                driftmap: M and N must be finite non-negative sizes.
-%     fewer than 3*M*N elements in Features
+%     driftmap:featuresTooShort  fewer than 3*M*N elements in Features
 %                                driftmap: Features must hold at least 3*M*N elements.
-%     sigma empty or not a number (a cell, a struct, ...)
+%     driftmap:invalidSigma      sigma empty or not a number (a cell, a struct, ...)
 %                                driftmap: sigma must be a number.
+%     driftmap:outOfMemory       no memory for the edge weights of one column
+%                                driftmap: Out of memory for the edge weights of one column.
 %
 %   Example: beside an edge, each side drifts away from the other
 %     F = zeros(20, 20, 3);
@@ -232,36 +239,36 @@
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the
 % unit tests and the Octave suites share, is tests/refusals/driftmap.txt.
-%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1)
-%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (1)
-%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap ()
-%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b] = driftmap (zeros (11, 11, 3), 11, 11, 0)
-%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (zeros (11, 11, 3), 11, 11, 0, -1, 0)
-%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (single (1), NaN)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (int32 (zeros (12, 11, 3)), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (true (12, 11, 3), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (repmat ("a", 1, 396), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (num2cell (zeros (1, 396)), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (sparse (ones (396, 1)), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (1i * ones (12, 11, 3), 12, 11, 0, -1)
-%!error <^driftmap: Features must be a full real double array\.$> driftmap (single (1), NaN, [], 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), [], 11, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, zeros (1, 0), 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), NaN, 11, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, Inf, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -Inf, 11, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -1, 11, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, -1.5, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 2^31, 0, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 0, -2^31, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap ([], 12, NaN, 0, -1)
-%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (1, 395), 12, 11, 0, -1)
-%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (12, 11), 12, 11, 0, -1)
-%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
-%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
-%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
-%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
-%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
-%!error <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
-%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})
+%!error id=driftmap:tooManyOutputs <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1)
+%!error id=driftmap:tooManyOutputs <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (1)
+%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap ()
+%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b] = driftmap (zeros (11, 11, 3), 11, 11, 0)
+%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (zeros (11, 11, 3), 11, 11, 0, -1, 0)
+%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (single (1), NaN)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (int32 (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (true (12, 11, 3), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (repmat ("a", 1, 396), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (num2cell (zeros (1, 396)), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (sparse (ones (396, 1)), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (1i * ones (12, 11, 3), 12, 11, 0, -1)
+%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (single (1), NaN, [], 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), [], 11, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, zeros (1, 0), 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), NaN, 11, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, Inf, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -Inf, 11, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -1, 11, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, -1.5, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 2^31, 0, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 0, -2^31, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap ([], 12, NaN, 0, -1)
+%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (1, 395), 12, 11, 0, -1)
+%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (12, 11), 12, 11, 0, -1)
+%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
+%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
+%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
+%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
+%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
+%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
+%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})

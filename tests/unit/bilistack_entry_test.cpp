@@ -116,6 +116,7 @@ TEST_F(BilistackEntryTest, NoMemoryForTheSizeVectorEndsTheCallWithItsMessageAndC
     ASSERT_TRUE(result.error.has_value());
     EXPECT_FALSE(result.error_from_host);
     EXPECT_EQ(*result.error, "bilistack: Out of memory for the output's size vector.");
+    EXPECT_EQ(result.error_identifier, "bilistack:outOfMemory");
     EXPECT_EQ(result.slots[0], nullptr);
     EXPECT_EQ(test_host::arrays_created(), 0u);
     EXPECT_EQ(test_host::live_allocations(), 0u);

@@ -216,6 +216,7 @@ TEST_F(DriftmapEntryTest, NoMemoryForTheEdgeWeightsEndsTheCallWithItsMessageAndN
     ASSERT_TRUE(result.error.has_value());
     EXPECT_FALSE(result.error_from_host);
     EXPECT_EQ(*result.error, "driftmap: Out of memory for the edge weights of one column.");
+    EXPECT_EQ(result.error_identifier, "driftmap:outOfMemory");
     EXPECT_EQ(test_host::live_allocations(), 0u);
 }
 
