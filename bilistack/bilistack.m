@@ -194,21 +194,40 @@
 %! assert (isnan (J), isnan (R));
 %! assert (typecast (J(! isnan (J)), "uint64"), typecast (R(! isnan (R)), "uint64"));
 
+%!test
+%! ## Each kind of refusal has its own identifier.
+%! calls = {"[a, b] = bilistack (1, 1, 1);", "bilistack:tooManyOutputs";
+%!          "bilistack (1, 1);", "bilistack:wrongInputCount";
+%!          "bilistack (single (1), 1, 1);", "bilistack:notDouble";
+%!          "bilistack (1, ones (1, 6), ones (1, 5));", "bilistack:sizeMismatch";
+%!          "bilistack (sparse (eye (2)), 1, 1);", "bilistack:sparseInput";
+%!          "bilistack (eye (2) * 1i, 1, 1);", "bilistack:complexInput";
+%!          "bilistack (zeros (0, 3e9), 1, 1);", "bilistack:tooLarge"};
+%! for k = 1:rows (calls)
+%!   identifier = "";
+%!   try
+%!     eval (calls{k, 1});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, calls{k, 2});
+%! endfor
+
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the
 % unit tests and the Octave suites share, is tests/refusals/bilistack.txt.
-%!error id=bilistack:tooManyOutputs <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
-%!error id=bilistack:tooManyOutputs <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
-%!error id=bilistack:wrongInputCount <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)
-%!error id=bilistack:wrongInputCount <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1, 1, 1)
-%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (single (1), 1, 1)
-%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (1, int32 (1), 1)
-%!error id=bilistack:notDouble <^bilistack: Input arguments must be double\.$> bilistack (1, 1, true)
-%!error id=bilistack:sizeMismatch <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (1, 6), ones (1, 5))
-%!error id=bilistack:sizeMismatch <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (2, 3, 2), ones (12, 1))
-%!error id=bilistack:sparseInput <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (sparse (eye (2)), 1, 1)
-%!error id=bilistack:sparseInput <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (eye (2), sparse (1), 1)
-%!error id=bilistack:complexInput <^bilistack: Input arguments must be real\.$> bilistack (eye (2) * 1i, 1, 1)
-%!error id=bilistack:complexInput <^bilistack: Input arguments must be real\.$> bilistack (eye (2), 1, 1 + 1i)
-%!error id=bilistack:tooLarge <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (zeros (0, 3e9), 1, 1)
-%!error id=bilistack:tooLarge <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (1, zeros (0, 3e9), zeros (0, 3e9))
+%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1, 1, 1)
+%!error <^bilistack: Wrong number of output parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> [a, b] = bilistack (1)
+%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1)
+%!error <^bilistack: Wrong number of input parameters, usage:  Output_images = bilistack\(Input_images, X, Y\)$> bilistack (1, 1, 1, 1)
+%!error <^bilistack: Input arguments must be double\.$> bilistack (single (1), 1, 1)
+%!error <^bilistack: Input arguments must be double\.$> bilistack (1, int32 (1), 1)
+%!error <^bilistack: Input arguments must be double\.$> bilistack (1, 1, true)
+%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (1, 6), ones (1, 5))
+%!error <^bilistack: Inputs X, Y must have the same size$> bilistack (1, ones (2, 3, 2), ones (12, 1))
+%!error <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (sparse (eye (2)), 1, 1)
+%!error <^bilistack: Input arguments must be full \(not sparse\)\.$> bilistack (eye (2), sparse (1), 1)
+%!error <^bilistack: Input arguments must be real\.$> bilistack (eye (2) * 1i, 1, 1)
+%!error <^bilistack: Input arguments must be real\.$> bilistack (eye (2), 1, 1 + 1i)
+%!error <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (zeros (0, 3e9), 1, 1)
+%!error <^bilistack: Inputs are too large \(more than 2147483647 points or pixels along one size\)\.$> bilistack (1, zeros (0, 3e9), zeros (0, 3e9))

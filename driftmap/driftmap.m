@@ -236,39 +236,57 @@
 %! ## The help text describes the call.
 %! assert (! isempty (strfind (evalc ("help driftmap"), "[Dx, Dy] = driftmap(Features, M, N, Unused, sigma)")));
 
+%!test
+%! ## Each kind of refusal has its own identifier.
+%! calls = {"[a, b, c] = driftmap (1);", "driftmap:tooManyOutputs";
+%!          "driftmap ();", "driftmap:wrongInputCount";
+%!          "driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1);", "driftmap:featuresNotFullRealDouble";
+%!          "driftmap (zeros (12, 11, 3), NaN, 11, 0, -1);", "driftmap:invalidSize";
+%!          "driftmap (zeros (1, 395), 12, 11, 0, -1);", "driftmap:featuresTooShort";
+%!          "driftmap (zeros (12, 11, 3), 12, 11, 0, []);", "driftmap:invalidSigma"};
+%! for k = 1:rows (calls)
+%!   identifier = "";
+%!   try
+%!     eval (calls{k, 1});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, calls{k, 2});
+%! endfor
+
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the
 % unit tests and the Octave suites share, is tests/refusals/driftmap.txt.
-%!error id=driftmap:tooManyOutputs <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1)
-%!error id=driftmap:tooManyOutputs <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (1)
-%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap ()
-%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b] = driftmap (zeros (11, 11, 3), 11, 11, 0)
-%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (zeros (11, 11, 3), 11, 11, 0, -1, 0)
-%!error id=driftmap:wrongInputCount <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (single (1), NaN)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (int32 (zeros (12, 11, 3)), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (true (12, 11, 3), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (repmat ("a", 1, 396), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (num2cell (zeros (1, 396)), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (sparse (ones (396, 1)), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (1i * ones (12, 11, 3), 12, 11, 0, -1)
-%!error id=driftmap:featuresNotFullRealDouble <^driftmap: Features must be a full real double array\.$> driftmap (single (1), NaN, [], 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), [], 11, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, zeros (1, 0), 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), NaN, 11, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, Inf, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -Inf, 11, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -1, 11, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, -1.5, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 2^31, 0, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 0, -2^31, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap ([], 12, NaN, 0, -1)
-%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (1, 395), 12, 11, 0, -1)
-%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (12, 11), 12, 11, 0, -1)
-%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
-%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
-%!error id=driftmap:featuresTooShort <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
-%!error id=driftmap:invalidSize <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
-%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
-%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
-%!error id=driftmap:invalidSigma <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})
+%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (zeros (11, 11, 3), 11, 11, 0, -1)
+%!error <^driftmap: Wrong number of output parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b, c] = driftmap (1)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap ()
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> [a, b] = driftmap (zeros (11, 11, 3), 11, 11, 0)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (zeros (11, 11, 3), 11, 11, 0, -1, 0)
+%!error <^driftmap: Wrong number of input parameters, usage:  \[Dx, Dy\] = driftmap\(Features, M, N, Unused, sigma\)$> driftmap (single (1), NaN)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (int32 (zeros (12, 11, 3)), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (true (12, 11, 3), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (repmat ("a", 1, 396), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (num2cell (zeros (1, 396)), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (sparse (ones (396, 1)), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (1i * ones (12, 11, 3), 12, 11, 0, -1)
+%!error <^driftmap: Features must be a full real double array\.$> driftmap (single (1), NaN, [], 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), [], 11, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, zeros (1, 0), 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), NaN, 11, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, Inf, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -Inf, 11, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), -1, 11, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 12, -1.5, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 2^31, 0, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), 0, -2^31, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap ([], 12, NaN, 0, -1)
+%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (1, 395), 12, 11, 0, -1)
+%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (zeros (12, 11), 12, 11, 0, -1)
+%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap ([], 1, 1, 0, -1)
+%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 65536, 65536, 0, -1)
+%!error <^driftmap: Features must hold at least 3\*M\*N elements\.$> driftmap (1, 2^31 - 0.5, 2^31 - 1, 0, -1)
+%!error <^driftmap: M and N must be finite non-negative sizes\.$> driftmap (zeros (12, 11, 3), {12}, 11, 0, -1)
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, [])
+%!error <^driftmap: sigma must be a number\.$> driftmap (ones (12, 12, 3), 12, 12, 0, sparse (zeros (0, 3)))
+%!error <^driftmap: sigma must be a number\.$> driftmap (zeros (12, 11, 3), 12, 11, 0, {-1})
