@@ -195,6 +195,13 @@
 %! assert (typecast (J(! isnan (J)), "uint64"), typecast (R(! isnan (R)), "uint64"));
 
 %!test
+%! ## A call that samples nothing does not read its inputs: a stack of 10^12
+%! ## elements (a diagonal matrix), which no memory holds, at no points, and
+%! ## points that would take 16 GB each as arrays for no images.
+%! assert (size (bilistack (eye (1e6), [], [])), [0 0]);
+%! assert (size (bilistack (zeros (2, 2, 0), 1:2e9, 1:2e9)), [1 2e9 0]);
+
+%!test
 %! ## Each kind of refusal has its own identifier.
 %! calls = {"[a, b] = bilistack (1, 1, 1);", "bilistack:tooManyOutputs";
 %!          "bilistack (1, 1);", "bilistack:wrongInputCount";

@@ -111,13 +111,18 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
     const int rows = image_dims[0];
     const int cols = image_dims[1];
-    const double *image_data = mxGetPr(images);
-    const double *x_data = mxGetPr(x);
-    const double *y_data = mxGetPr(y);
+    // With no points or no images nothing is sampled, and the inputs' data
+    // is not asked for: a host may have to make it first (Octave a range's),
+    // which can take longer than the call, or more memory than there is.
+    const int point_count = x_rows * x_cols;
+    const bool samples = point_count > 0 && image_count > 0;
+    const double *image_data = samples ? mxGetPr(images) : nullptr;
+    const double *x_data = samples ? mxGetPr(x) : nullptr;
+    const double *y_data = samples ? mxGetPr(y) : nullptr;
     double *output = mxGetPr(plhs[0]);
     // Points outside get the host's own NaN.
     const double fill = mxGetNaN();
-    sample_stack_bilinear(image_data, x_data, y_data, output, x_rows * x_cols, rows, cols, image_count, fill);
+    sample_stack_bilinear(image_data, x_data, y_data, output, point_count, rows, cols, image_count, fill);
 
     mxFree(output_dims);
 }

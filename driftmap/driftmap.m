@@ -237,6 +237,13 @@
 %! assert (! isempty (strfind (evalc ("help driftmap"), "[Dx, Dy] = driftmap(Features, M, N, Unused, sigma)")));
 
 %!test
+%! ## With no pixel inside the frame, Features is not read: here a range of
+%! ## 10^12 elements, which no memory holds.
+%! [Dx, Dy] = driftmap (1:1e12, 10, 2000, 0, -1);
+%! assert (size (Dx), [10 2000]);
+%! assert (all (Dx(:) == 0 & Dy(:) == 0));
+
+%!test
 %! ## Each kind of refusal has its own identifier.
 %! calls = {"[a, b, c] = driftmap (1);", "driftmap:tooManyOutputs";
 %!          "driftmap ();", "driftmap:wrongInputCount";

@@ -76,8 +76,12 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (static_cast<std::uint64_t>(mxGetNumberOfElements(features)) < needed) refuse(kFeaturesTooShort);
 
     // Only Features' data is used: its own shape is never consulted, and
-    // anything beyond its first 3 * rows * cols elements is not read.
-    const double *feature_data = mxGetPr(features);
+    // anything beyond its first 3 * rows * cols elements is not read. With
+    // no pixel inside the frame (no scratch needed) the kernel reads none,
+    // and the data is not asked for: a host may have to make it first
+    // (Octave a range's), which can take longer than the call.
+    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
+    const double *feature_data = scratch_doubles > 0 ? mxGetPr(features) : nullptr;
     if (!has_scalar_value(prhs[4])) refuse(kInvalidSigma);
     const double sigma = mxGetScalar(prhs[4]);
 
@@ -93,7 +97,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // The kernel keeps the edge weights around one column, a few times M
     // doubles, in memory from the host, which reclaims it should the call end
     // in an error; the outputs too, should there be no such memory.
-    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
     double *scratch = nullptr;
     if (scratch_doubles > 0) {
         scratch = static_cast<double *>(mxCalloc(scratch_doubles, sizeof(double)));
