@@ -38,6 +38,18 @@ set_tests_properties(archive.contents PROPERTIES FIXTURES_REQUIRED stackwarp_mat
 stackwarp_add_loaded_plugin_tests(PREFIX archive.linux FILES ${unpacked}/stackwarp/<plugin>.mexa64
                                   FIXTURES stackwarp_matlab_archive_files)
 
+# The archive's folder first on Octave's path, in place of an Octave build:
+# its help files say what the folder is, and the self-test too.
+if(STACKWARP_OCTAVE)
+  list(JOIN STACKWARP_PLUGINS "', '" archive_plugin_names)
+  add_test(NAME archive.octave
+           COMMAND ${STACKWARP_OCTAVE_CLI} ${STACKWARP_OCTAVE_FLAGS}
+                   --eval "exit(archive_in_octave_check('${unpacked}/stackwarp', '${archive_plugin_names}'))"
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(archive.octave PROPERTIES FIXTURES_REQUIRED stackwarp_matlab_archive_files
+                                                 LABELS "platforms;octave" TIMEOUT 300)
+endif()
+
 # The Windows programs that load a .mexw64, from the archive's Windows tree.
 set(windows_tree ${archive_work}/windows)
 set(windows_programs ${STACKWARP_PLUGINS})
