@@ -210,6 +210,19 @@ count_results() {  # JUNIT_FILE
         END { printf "%d passed, %d failed, %d skipped", passed, failed, skipped }' "$1"
 }
 
+# The tests of a ctest JUnit file that skipped themselves, each with the
+# line of its output that says why.
+skip_reasons() {  # JUNIT_FILE
+    awk '
+        /<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); skipped = 0; reason = "" }
+        /<skipped message="SKIP_/ { skipped = 1 }
+        skipped && /SKIPPED: / { reason = $0; sub(/.*SKIPPED: /, "", reason) }
+        skipped && /<\/testcase>/ {
+            gsub(/&gt;/, ">", reason); gsub(/&lt;/, "<", reason); gsub(/&quot;/, "\"", reason); gsub(/&amp;/, "\\&", reason)
+            printf "   %s: %s\n", name, reason == "" ? "(no reason given)" : reason
+        }' "$1"
+}
+
 # Builds both routes in the root of SUITE from this clone, into a tree of its
 # own (build/octave-VERSION, made anew when the root was), and runs the Octave
 # suites there with JOBS jobs; writes the output to the tree's
@@ -243,6 +256,10 @@ test_in_root() {  # SUITE JOBS
         rm -f "$build/octave-suites.xml"
         in_root "$root" ctest --test-dir "$build" -L octave -j "$jobs" --output-on-failure \
             --output-junit "$build/octave-suites.xml"
+        if [ -e "$build/octave-suites.xml" ] && grep -q '<skipped message="SKIP_' "$build/octave-suites.xml"; then
+            echo "-- skipped, and why:"
+            skip_reasons "$build/octave-suites.xml"
+        fi
     } >"$log" 2>&1
     local counts="no results"
     [ -e "$build/octave-suites.xml" ] && counts=$(count_results "$build/octave-suites.xml")
