@@ -4,8 +4,8 @@
 # unstable "sid" (Octave 11), beside the host's own Octave.
 #
 #   tools/octave-roots.sh make [SUITE...]    makes each root that is missing, or
-#                                            whose named packages the registry has
-#                                            replaced, and refreshes the others
+#                                            whose named packages the registry
+#                                            holds in other versions
 #   tools/octave-roots.sh remake [SUITE...]  makes them anew whatever their state
 #   tools/octave-roots.sh test [SUITE...]    make, then in each root builds both
 #                                            routes from this clone with the root's
