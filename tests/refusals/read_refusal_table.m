@@ -44,8 +44,9 @@ function calls = read_refusal_table (name)
       nout = 0;
     endif
     if (isKey (messages, target))
-      message = as_octave_raises (name, messages(target).text);
-      identifier = messages(target).identifier;
+      entry = messages(target);
+      message = as_octave_raises (name, entry.text);
+      identifier = entry.identifier;
     else
       error ("read_refusal_table: %s.txt:%d names no message of the table", name, n);
     endif
