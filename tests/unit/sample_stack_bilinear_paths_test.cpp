@@ -318,6 +318,28 @@ TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
     }
 }
 
+// Stacks of images of more than 2^20 pixels, of which a path may sweep
+// fewer at a time than of small ones: every path, odd and even image counts,
+// the whole output held to the plain form.
+TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
+    const std::int32_t rows = 1031, cols = 1024;
+    const std::int32_t max_images = 5;
+    Points points = adversarial_points(rows, cols);
+    // The first columns of a smooth warp: runs of cells one below the other.
+    const Points smooth = smooth_points(rows, cols, 1);
+    points.x.insert(points.x.end(), smooth.x.begin(), smooth.x.begin() + 4 * rows);
+    points.y.insert(points.y.end(), smooth.y.begin(), smooth.y.begin() + 4 * rows);
+    const auto point_count = static_cast<std::int32_t>(points.x.size());
+    const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 11);
+    for (const auto &[name, path] : paths) {
+        for (std::int32_t images : {2, 3, 5}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, 1}, image, points));
+        }
+    }
+}
+
 // With no points or no images nothing is written on any path, and the
 // buffers that are then empty may be null, as a host gives them: the
 // sanitizers catch an address formed from one.
