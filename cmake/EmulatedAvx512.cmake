@@ -20,21 +20,31 @@ if(STACKWARP_EMULATED_AVX512)
   target_compile_definitions(stackwarp_common INTERFACE STACKWARP_EMULATED_AVX512=1)
 endif()
 
+# stackwarp_use_emulated_intrinsics(source...): these sources find the
+# emulation's <immintrin.h> before the compiler's. Called from the directory
+# that builds them.
+function(stackwarp_use_emulated_intrinsics)
+  set(directories ${PROJECT_SOURCE_DIR}/tests/emulated_avx512/include)
+  # A system folder (Debian's /usr/include) named with -I would come before
+  # the C++ library's own wrappers of the C headers.
+  if(NOT STACKWARP_SIMDE_INCLUDE_DIR IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    list(APPEND directories ${STACKWARP_SIMDE_INCLUDE_DIR})
+  endif()
+  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES ${directories})
+  # 512-bit vectors passed by value in a build without AVX-512: GCC's note
+  # that their ABI differs from an AVX-512 build's, which nothing here mixes.
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
+endfunction()
+
 # stackwarp_emulate_avx512(source...): in the emulated build, the AVX-512
-# sources among these find the emulation's <immintrin.h> before the
-# compiler's. Called from the directory that builds them.
+# sources among these (named *_avx512.cpp) take the emulated intrinsics.
 function(stackwarp_emulate_avx512)
   if(NOT STACKWARP_EMULATED_AVX512)
     return()
   endif()
   foreach(source IN LISTS ARGN)
     if(source MATCHES "_avx512\\.cpp$")
-      set_property(SOURCE ${source} APPEND PROPERTY INCLUDE_DIRECTORIES
-                   ${PROJECT_SOURCE_DIR}/tests/emulated_avx512/include ${STACKWARP_SIMDE_INCLUDE_DIR})
-      # 512-bit vectors passed by value in a build without AVX-512: GCC's
-      # note that their ABI differs from an AVX-512 build's, which nothing
-      # here mixes.
-      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
+      stackwarp_use_emulated_intrinsics(${source})
     endif()
   endforeach()
 endfunction()

@@ -98,7 +98,7 @@ inline simde__m512i mm512_cvttpd_epi64(simde__m512d a) noexcept {
     Lanes<std::int64_t> r;
     for (int l = 0; l < kLanes; ++l) {
         const double v = x.lane[l];
-        const bool fits = v > -0x1p63 - 1024.0 && v < 0x1p63;  // NaN fails both
+        const bool fits = v >= -0x1p63 && v < 0x1p63;  // NaN fails both
         r.lane[l] = fits ? static_cast<std::int64_t>(v) : INT64_MIN;
     }
     return vector_of<simde__m512i>(r);
