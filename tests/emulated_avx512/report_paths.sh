@@ -7,7 +7,9 @@
 # (BUILD_DIR/PRESET/Testing/Temporary/LastTest.log). A test of a path is a
 # GoogleTest case whose name names it (Avx512..., .../avx512); it ran in a
 # preset if such a case passed there, and it did not if every such case
-# reported itself skipped. The cases that hold the emulated AVX-512 paths to
+# reported itself skipped; the digest, which names each path it runs when it
+# runs more than one (the dispatched one first, otherwise the scalar one
+# alone), counts for those. The cases that hold the emulated AVX-512 paths to
 # the native ones (EmulatedAvx512.*) are counted apart.
 set -eu
 build=$1
@@ -38,16 +40,27 @@ counts=$(for preset in "$@"; do
     log=$build/$preset/Testing/Temporary/LastTest.log
     [ -f "$log" ] || continue
     awk -v preset="$preset" '
+        function path_of(name) {
+            name = tolower(name)
+            if (name ~ /emulatedavx512\./) return "compare"
+            if (name ~ /avx-?512/) return "avx512"
+            if (name ~ /avx2/) return "avx2"
+            if (name ~ /scalar/) return "scalar"
+            return ""
+        }
+        /^[0-9]+\/[0-9]+ Test: / { test = $3; digest_paths = "" }
+        test == "digest" && /^(AVX-512|AVX2|scalar) path:$/ { digest_paths = digest_paths " " path_of($1) }
+        test == "digest" && /^Test (Passed|Failed)/ {
+            if (digest_paths == "") digest_paths = " scalar"
+            n = split(digest_paths, ran, " ")
+            for (i = 1; i <= n; ++i) count[ran[i], $2 == "Passed." ? "passed" : "failed"]++
+            test = ""
+        }
         /^\[       OK \] [^ ]+ \(/ { state = "passed" }
         /^\[  SKIPPED \] [^ ]+ \(/ { state = "skipped" }
         /^\[  FAILED  \] [^ ]+ \(/ { state = "failed" }
         state != "" {
-            name = tolower($0)
-            path = ""
-            if (name ~ /emulatedavx512\./) path = "compare"
-            else if (name ~ /avx-?512/) path = "avx512"
-            else if (name ~ /avx2/) path = "avx2"
-            else if (name ~ /scalar/) path = "scalar"
+            path = path_of($4)
             if (path != "") count[path, state]++
             state = ""
         }
@@ -69,7 +82,7 @@ summary_of() {  # summary_of PATH
         elif [ "$passed" -gt 0 ]; then
             if [ "$1" = compare ]; then echo "ran (native against emulated)|$preset"; else echo "$(mode_of "$preset" "$1")|$preset"; fi
         elif [ "$skipped" -gt 0 ]; then
-            echo "not at all (its tests skipped)|$preset"
+            echo "not run (its tests skipped)|$preset"
         fi
     done | awk -F'|' '
         { if (!($1 in list)) order[++n] = $1; list[$1] = list[$1] " " $2 }
