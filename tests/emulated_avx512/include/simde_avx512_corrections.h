@@ -3,17 +3,24 @@
 // hardware, each written lane by lane from the instruction's documented
 // operation (Intel's intrinsics guide and instruction set reference).
 //
-// Replaced, and why:
+// Lacking in SIMDe: _mm512_cvttpd_epi64, _mm512_maskz_srli_epi64,
+// _mm512_maskz_slli_epi64, _mm512_mask_cmp_pd_mask, _mm512_maskz_loadu_pd,
+// _mm512_mask_storeu_pd, _mm512_stream_pd, and the names __mmask8 and
+// _MM_FROUND_*. Replaced, and why:
 // - _mm512_roundscale_pd: SIMDe's macro shifts its unparenthesised immediate,
 //   so _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC rounds down to halves;
 // - _mm512_fmadd_pd, _mm512_fnmadd_pd: without hardware FMA in the compiler's
-//   flags SIMDe multiplies and adds, rounding twice;
+//   flags SIMDe multiplies and adds, rounding twice; ours are std::fma per
+//   lane, which the AVX2 and FMA target of the callers makes FMA instructions;
 // - _mm512_abs_pd: SIMDe negates what compares below 0, which leaves the sign
 //   of -0 and of a NaN; the hardware clears the sign bit;
 // - _mm512_load_pd, _mm512_store_pd, _mm512_load_si512, _mm512_store_si512:
 //   SIMDe copies from any address; the hardware faults unless it is 64-byte
 //   aligned, and so do these (a trap).
-// Included by the emulated build's <immintrin.h> after SIMDe's AVX-512 header.
+// SIMDe's other forms that the kernels use keep the hardware's bits on what
+// the kernels give them (the ordered comparisons, the permutes' index bits:
+// tests/emulated_avx512/emulated_intrinsics_test.cpp). Included by the
+// emulated build's <immintrin.h> after SIMDe's AVX-512 header.
 #ifndef STACKWARP_TESTS_EMULATED_AVX512_SIMDE_AVX512_CORRECTIONS_H
 #define STACKWARP_TESTS_EMULATED_AVX512_SIMDE_AVX512_CORRECTIONS_H
 
