@@ -127,8 +127,8 @@ TEST(EmulatedIntrinsics, MaskedShiftsZeroTheOtherLanes) {
                  "srli 64");
 }
 
-// The ordered predicates are false where either side is NaN; a mask keeps
-// only its lanes.
+// The ordered predicates are false where either side is NaN, the unordered
+// one true; a mask keeps only its lanes.
 TEST(EmulatedIntrinsics, ComparisonsAreOrderedAndMasked) {
     const double nan = std::nan("");
     const __m512d a = vector_of(Doubles8{{1.0, nan, 2.0, -0.0, kInf, nan, 3.0, 1.0}});
@@ -136,6 +136,7 @@ TEST(EmulatedIntrinsics, ComparisonsAreOrderedAndMasked) {
     EXPECT_EQ(_mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ), 0x19);  // lanes 0, 3 (-0 = 0), 4
     EXPECT_EQ(_mm512_cmp_pd_mask(a, b, _CMP_LE_OQ), 0x99);  // and lane 7
     EXPECT_EQ(_mm512_cmp_pd_mask(a, b, _CMP_GE_OQ), 0x59);  // and lane 6
+    EXPECT_EQ(_mm512_cmp_pd_mask(a, b, _CMP_UNORD_Q), 0x26);  // lanes 1, 2, 5
     EXPECT_EQ(_mm512_mask_cmp_pd_mask(0xf0, a, b, _CMP_GE_OQ), 0x50);
 }
 
