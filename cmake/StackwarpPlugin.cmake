@@ -48,6 +48,7 @@ function(stackwarp_add_kernel name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${name} PRIVATE -fno-exceptions)
   endif()
+  stackwarp_emulate_avx512(${KERNEL_SOURCES})
   # For the Octave package, which compiles every source itself.
   set(kernel_files ${KERNEL_SOURCES})
   list(TRANSFORM kernel_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")

@@ -19,7 +19,7 @@ case "$purpose" in
     *) echo "Unknown purpose '$purpose': use build, demo, test, dist or bench" >&2; exit 2 ;;
 esac
 
-need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, which may hold a * pattern
+need() {  # need PACKAGE PROBE: PROBE is a command name or absolute paths, which may hold * patterns
     case "$2" in
         /*) for path in $2; do [ -e "$path" ] && return 0; done ;;
         *) command -v "$2" >/dev/null 2>&1 && return 0 ;;
@@ -27,11 +27,18 @@ need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, whi
     missing="$missing $1"
 }
 
-# libFuzzer's runtime, found through clang itself: it lies in clang's
-# runtime folder, named per target (newer layouts) or per architecture.
+# libFuzzer's runtime, found through clang itself: in the runtime folder that
+# clang names, per target (newer layouts) or per architecture, or in lib/linux
+# of its resource folder, per architecture, where Debian puts it even for a
+# clang that names the per-target folder (clang 19 and later).
 fuzzer_runtime_present() {
     runtime_dir=$(clang++ -print-runtime-dir 2>/dev/null) || return 1
-    [ -e "$runtime_dir/libclang_rt.fuzzer.a" ] || [ -e "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ]
+    resource_dir=$(clang++ -print-resource-dir 2>/dev/null) || return 1
+    for runtime in "$runtime_dir/libclang_rt.fuzzer.a" "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" \
+                   "$resource_dir/lib/linux/libclang_rt.fuzzer-$(uname -m).a"; do
+        [ -e "$runtime" ] && return 0
+    done
+    return 1
 }
 
 probe() {  # sets missing to what the purpose still needs
@@ -61,6 +68,9 @@ probe() {  # sets missing to what the purpose still needs
             need libgtest-dev /usr/include/gtest/gtest.h
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
+            # The AVX-512 paths built for CPUs without AVX-512: SIMDe's
+            # portable forms of the intrinsics (preset avx512-emulated).
+            need libsimde-dev /usr/include/simde/x86/avx512.h
             need valgrind valgrind
             # The examples that spread work over processes and machines:
             # Octave's parallel package, and ip to bring up the loopback of
@@ -74,7 +84,10 @@ probe() {  # sets missing to what the purpose still needs
             need g++-aarch64-linux-gnu aarch64-linux-gnu-g++
             need googletest /usr/src/googletest/CMakeLists.txt
             need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
-            need wine64 /usr/lib/wine/wine64
+            # Wine's 64-bit program, which the package wine64 puts in
+            # /usr/lib/wine (Debian 12 and 13) or, from unstable's Wine 10 on,
+            # in the architecture's folder.
+            need wine64 "/usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine"
             # The fuzz targets: clang with libFuzzer and the sanitizers'
             # runtimes, which Debian ships per clang version. Without clang
             # the runtime's package is known only once clang is installed.

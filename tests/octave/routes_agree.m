@@ -63,6 +63,12 @@ function results = run_calls (plugin_dir, name, ext, calls)
         outputs = {};
       end_try_catch
       [text, id] = lastwarn ();
+      if (! isempty (id) && strcmp (warning ("query", id).state, "off"))
+        ## Octave 11 records a warning that is off too (the parser's
+        ## language-extension one, on reading a function of its own for the
+        ## first time): only a warning the caller sees counts.
+        text = id = "";
+      endif
       results{k} = struct ("message", message, "identifier", identifier, "warning", {{id, text}}, "outputs", {outputs}, ...
                            "help", "");
     endfor

@@ -44,8 +44,11 @@ function calls = read_refusal_table (name)
       nout = 0;
     endif
     if (isKey (messages, target))
-      message = as_octave_raises (name, messages(target).text);
-      identifier = messages(target).identifier;
+      ## One value out of the map first: Octave 9 cannot index into it in
+      ## the same expression.
+      entry = messages(target);
+      message = as_octave_raises (name, entry.text);
+      identifier = entry.identifier;
     else
       error ("read_refusal_table: %s.txt:%d names no message of the table", name, n);
     endif
