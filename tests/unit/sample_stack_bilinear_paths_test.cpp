@@ -336,10 +336,11 @@ TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
     const std::int32_t rows = 1031, cols = 1024;
     const std::int32_t max_images = 5;
     Points points = adversarial_points(rows, cols);
-    // The first columns of a smooth warp: runs of cells one below the other.
-    const Points smooth = smooth_points(rows, cols, 1);
-    points.x.insert(points.x.end(), smooth.x.begin(), smooth.x.begin() + 4 * rows);
-    points.y.insert(points.y.end(), smooth.y.begin(), smooth.y.begin() + 4 * rows);
+    // The start of a smooth warp: runs of cells one below the other.
+    const std::ptrdiff_t smooth_count = 4 * rows;
+    const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(smooth_count));
+    points.x.insert(points.x.end(), smooth.x.begin(), smooth.x.begin() + smooth_count);
+    points.y.insert(points.y.end(), smooth.y.begin(), smooth.y.begin() + smooth_count);
     const auto point_count = static_cast<std::int32_t>(points.x.size());
     const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 11);
     for (const auto &[name, path] : paths) {
