@@ -119,5 +119,6 @@ if ispc && strncmpi(compiler.ShortName, 'MSVC', 4)
 else
   options = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
-mex('-R2017b', options{:}, arguments{:}, '-outdir', folder, '-output', name);
+% Only operations whose names in MATLAB's libmx are known (host/mex_host.h).
+mex('-R2017b', '-DSTACKWARP_MATLAB_HOST', options{:}, arguments{:}, '-outdir', folder, '-output', name);
 end

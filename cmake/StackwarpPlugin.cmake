@@ -112,6 +112,8 @@ function(stackwarp_add_matlab_plugin name)
   cmake_parse_arguments(MATLAB "" "HELP;KERNEL" "SOURCES" ${ARGN})
   matlab_add_mex(NAME ${name}_matlab MODULE SRC ${MATLAB_SOURCES} OUTPUT_NAME ${name} R2017b)
   target_link_libraries(${name}_matlab ${MATLAB_KERNEL} stackwarp_host_interface)
+  # Only operations whose names in libmx are known (host/mex_host.h).
+  target_compile_definitions(${name}_matlab PRIVATE STACKWARP_MATLAB_HOST)
   # MATLAB loads its own C++ runtime, of its own version: the plug-in
   # carries ours inside instead of needing libstdc++ and libgcc_s.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
@@ -145,6 +147,11 @@ function(stackwarp_add_plugin name)
   add_library(${name}_objects OBJECT ${PLUGIN_SOURCES})
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_objects PUBLIC ${PLUGIN_KERNEL} stackwarp_host_interface)
+  if(WIN32)
+    # On Windows the objects go into plug-ins for MATLAB, so they create their
+    # outputs with the operations that libmx is known to export (host/mex_host.h).
+    target_compile_definitions(${name}_objects PRIVATE STACKWARP_MATLAB_HOST)
+  endif()
 
   if(STACKWARP_OCTAVE)
     stackwarp_add_mex_plugin(${name} HELP ${PLUGIN_HELP} OUTPUT_DIR ${STACKWARP_MEX_DIR})

@@ -101,8 +101,10 @@ void advise_huge_pages(double *data, std::size_t bytes) {
 #endif
 }
 
-// A new real double array, every element 0.0, written once.
-NDArray zero_filled_array(const dim_vector &dims) {
+// A new real double array of memory taken here and handed to the array with
+// the allocator that frees it, so that no element is written unless fill
+// asks for zeros (Octave's own constructors value-initialise every element).
+NDArray new_array(const dim_vector &dims, Fill fill) {
     const octave_idx_type count = dims.safe_numel();
     DoubleAllocator allocator;
     using Traits = std::allocator_traits<DoubleAllocator>;
@@ -113,7 +115,7 @@ NDArray zero_filled_array(const dim_vector &dims) {
     };
     std::unique_ptr<double, decltype(deallocate)> pending(data, deallocate);
     advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(double));
-    std::memset(data, 0, static_cast<std::size_t>(count) * sizeof(double));
+    if (fill == Fill::zeros) std::memset(data, 0, static_cast<std::size_t>(count) * sizeof(double));
     Array<double> array(data, dims, allocator);
     pending.release();
     return NDArray(array);
@@ -182,14 +184,14 @@ octave_value_list call_plugin(const char *function_name, const octave_value_list
     return outputs;
 }
 
-mxArray_tag *create_real_double_array(int dimension_count, const int *sizes) {
+mxArray_tag *create_real_double_array(int dimension_count, const int *sizes, Fill fill) {
     Call &call = call_in_progress();
     // Octave's arrays have at least two dimensions; missing ones are 1.
     dim_vector dims = dim_vector::alloc(std::max(dimension_count, 2));
     for (int i = 0; i < dims.ndims(); ++i) dims(i) = 1;
     for (int i = 0; i < dimension_count; ++i) dims(i) = sizes[i];
     NDArray &array =
-        keep_array(call, static_cast<std::size_t>(dims.numel()), [&dims] { return zero_filled_array(dims); });
+        keep_array(call, static_cast<std::size_t>(dims.numel()), [&dims, fill] { return new_array(dims, fill); });
     mxArray_tag &record = call.records.emplace_back();
     record.is_double = true;
     record.is_numeric = true;
