@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "array_request_checks.h"
+#include "huge_pages.h"
 #include "mex_host.h"
 #include "octave_error.h"
 #include "octave_mex_bridge.h"
@@ -82,9 +83,11 @@ mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, 
 
 mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
     std::int64_t *sizes = new_array_sizes(ndim, dims, classid, flag);
-    void *array = stackwarp::octave_mex::create_uninit_double_array(ndim, sizes);
+    auto *array = static_cast<mxArray *>(stackwarp::octave_mex::create_uninit_double_array(ndim, sizes));
     mxFree(sizes);
-    return static_cast<mxArray *>(array);
+    // Nothing has written the array yet, so the advice comes in time.
+    stackwarp::octave_host::advise_huge_pages(mxGetPr(array), mxGetNumberOfElements(array) * sizeof(double));
+    return array;
 }
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {

@@ -14,13 +14,10 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <octave/oct.h>
 
 #include "native_call.h"
+#include "huge_pages.h"
 #include "native_entry.h"
 #include "octave_error.h"
 
@@ -82,25 +79,6 @@ template <typename T, typename Allocator>
 Allocator allocator_of(const Array<T, Allocator> &);
 using DoubleAllocator = decltype(allocator_of(std::declval<const Array<double> &>()));
 
-// A fresh array of a few megabytes faults its pages in one by one as it is
-// first written, which costs more than filling it; huge pages, where the
-// system offers them on request, take a 512th of the faults.
-void advise_huge_pages(double *data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    if (bytes < kHugePage) return;
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    // Advice only: where it is not taken, the array is as good, only slower
-    // to fault in.
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 // A new real double array of memory taken here and handed to the array with
 // the allocator that frees it, so that no element is written unless fill
 // asks for zeros (Octave's own constructors value-initialise every element).
@@ -114,7 +92,7 @@ NDArray new_array(const dim_vector &dims, Fill fill) {
         Traits::deallocate(allocator, memory, static_cast<std::size_t>(count));
     };
     std::unique_ptr<double, decltype(deallocate)> pending(data, deallocate);
-    advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(double));
+    octave_host::advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(double));
     if (fill == Fill::zeros) std::memset(data, 0, static_cast<std::size_t>(count) * sizeof(double));
     Array<double> array(data, dims, allocator);
     pending.release();
