@@ -46,8 +46,8 @@ function shares = run_workloads ()
     pkg load image;
   endif
   printf ("\nIn Octave %s: medians of wall-clock times, ms\n\n", version ());
-  printf ("| workload | .oct | .mex | .oct vs .mex | extra MB .oct / .mex | Octave peer | peer | peer / .oct |\n");
-  printf ("|---|---|---|---|---|---|---|---|\n");
+  printf ("| workload | .oct alone | .oct | .mex | .oct vs .mex | extra MB .oct / .mex | Octave peer | peer | peer / .oct alone |\n");
+  printf ("|---|---|---|---|---|---|---|---|---|\n");
 
   ## B1: one 1024 x 1024 image; B2: a 256 x 256 x 64 stack; R: a
   ## 2000 x 1500 RGB photograph. Each remapped by a smooth warp of its grid.
@@ -73,18 +73,20 @@ function shares = run_workloads ()
     endif
     peer = @() interp2_each_image (I, X, Y);
     t_peer = median_time (peer, 5);
-    report (name, t_oct, t_mex, mb_oct, mb_mex, "interp2 over the images", t_peer, goal * (! strcmp (name, "R")));
+    report (name, t_kernel_call(2), t_oct, t_mex, mb_oct, mb_mex, "interp2 over the images", t_peer,
+            goal * (! strcmp (name, "R")));
     check_close (name, bilistack (I, X, Y), peer ());
     if (strcmp (name, "R") && have_image)
       peer = @() imremap (I, X, Y, "bilinear", NaN);
       t_peer = median_time (peer, 5);
-      report (name, t_oct, t_mex, mb_oct, mb_mex, "imremap", t_peer, goal);
+      report (name, t_kernel_call(2), t_oct, t_mex, mb_oct, mb_mex, "imremap", t_peer, goal);
       check_close (name, bilistack (I, X, Y), peer ());
     endif
     ## The same call with every point outside: no interpolation, only the
     ## output to create and fill with NaN and one pass over X and Y.
     [t_oct, t_mex] = paired_times (@() bilistack (I, outside, Y), @() bilistack_via_mex (I, outside, Y), repetitions);
-    printf ("| %s, every point outside | %.2f | %.2f | %.2fx | | | | |\n", name, 1e3 * t_oct, 1e3 * t_mex, t_mex / t_oct);
+    printf ("| %s, every point outside | %.2f | %.2f | %.2f | %.2fx | | | | |\n", name, 1e3 * t_out, 1e3 * t_oct,
+            1e3 * t_mex, t_mex / t_oct);
   endfor
   if (! have_image)
     printf ("\nThe image package is not installed (Debian: octave-image): imremap was not timed.\n");
@@ -103,7 +105,7 @@ function shares = run_workloads ()
   [t_oct, t_mex] = paired_times (@() drift_both (@driftmap, F), @() drift_both (@driftmap_via_mex, F), 10);
   [mb_oct, mb_mex] = deal (NaN);
   t_peer = median_time (@() vectorised_drift (F, -0.05), 5);
-  report ("D1", t_oct, t_mex, mb_oct, mb_mex, "vectorised Octave", t_peer, 35);
+  report ("D1", t_kernel_call(2), t_oct, t_mex, mb_oct, mb_mex, "vectorised Octave", t_peer, 35);
   [dc, dr] = driftmap (F, 1024, 1024, 0, -0.05);
   [pc, pr] = vectorised_drift (F, -0.05);
   inner = 6:1019;
@@ -111,12 +113,13 @@ function shares = run_workloads ()
   if (d > 1e-12)
     printf ("  D1: driftmap and the Octave formulation disagree (max difference %g)\n", d);
   endif
-  printf ("\npeer / .oct: the Octave peer's time over the .oct's; goals: B1 40x, B2 35x, R 20x imremap, D1 35x;\n");
+  printf ("\n.oct alone: the .oct call timed in turns with its kernel (below); .oct and .mex: the two timed in turns.\n");
+  printf ("peer / .oct alone: the Octave peer's time over the .oct's; goals: B1 40x, B2 35x, R 20x imremap, D1 35x;\n");
   printf (".oct vs .mex: goal 1.8x for B2 and R\n");
 endfunction
 
-function report (name, t_oct, t_mex, mb_oct, mb_mex, peer_name, t_peer, goal)
-  ratio = t_peer / t_oct;
+function report (name, t_alone, t_oct, t_mex, mb_oct, mb_mex, peer_name, t_peer, goal)
+  ratio = t_peer / t_alone;
   mark = "";
   if (goal > 0 && ratio < goal)
     mark = sprintf (" (goal %dx missed)", goal);
@@ -125,8 +128,8 @@ function report (name, t_oct, t_mex, mb_oct, mb_mex, peer_name, t_peer, goal)
   if (! isnan (mb_oct))
     memory = sprintf ("%.0f / %.0f", mb_oct, mb_mex);
   endif
-  printf ("| %s | %.2f | %.2f | %.2fx | %s | %s | %.2f | **%.1fx**%s |\n", name, 1e3 * t_oct, 1e3 * t_mex,
-          t_mex / t_oct, memory, peer_name, 1e3 * t_peer, ratio, mark);
+  printf ("| %s | %.2f | %.2f | %.2f | %.2fx | %s | %s | %.2f | **%.1fx**%s |\n", name, 1e3 * t_alone, 1e3 * t_oct,
+          1e3 * t_mex, t_mex / t_oct, memory, peer_name, 1e3 * t_peer, ratio, mark);
 endfunction
 
 ## Medians of two functions timed in turns, so that both see the same

@@ -48,6 +48,12 @@ function(stackwarp_add_kernel name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${name} PRIVATE -fno-exceptions)
   endif()
+  # Nor does it call the C library: GCC would make a loop that stores zeros
+  # (driftmap's frame) into a call of memset, which the MATLAB build, taking
+  # nothing from the C library, may not import.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-tree-loop-distribute-patterns)
+  endif()
   # For the Octave package, which compiles every source itself.
   set(kernel_files ${KERNEL_SOURCES})
   list(TRANSFORM kernel_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
