@@ -6,7 +6,7 @@
 #                  (preset release)
 #   make package   the Octave package build/release/stackwarp-<version>.tar.gz
 #   make dist      the archive for MATLAB, with both plug-ins built for Linux and
-#                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
+#                  Windows x86-64: build/dist/stackwarp-<version>-matlab.zip (preset dist)
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
 #   make test      every test: the presets release-tests, scalar, avx2, sanitize
@@ -49,12 +49,12 @@ package: all
 	cmake --build --preset release --target octave_package
 
 # The archive is built against the stand-in MATLAB installation of the
-# platform tests (tests/platforms), in their build tree; `make test` checks
-# it there.
+# platform tests (tests/platforms), in a tree without the tests; `make test`
+# makes it in the tests' tree too and checks it there.
 dist:
 	@$(DEPENDENCIES) dist
-	cmake --preset release-tests
-	cmake --build --preset release-tests -j $(JOBS) --target matlab_archive
+	cmake --preset dist
+	cmake --build --preset dist -j $(JOBS) --target matlab_archive
 
 # Configures, builds and tests preset $(1).
 define test_preset

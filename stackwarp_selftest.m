@@ -5,7 +5,9 @@ function [passed, failed] = stackwarp_selftest()
 %   results are worked out by hand (the same bits on every machine), checks
 %   NaN outside the image and the messages with which both refuse bad
 %   calls, and prints one line per check, PASS or FAIL, and a last line
-%   'N passed, M failed'. Run it after addpath of the folder that holds
+%   'N passed, M failed'. Where the path finds the help files of the
+%   archive for MATLAB in place of plug-ins (in Octave, always), a NOTE line
+%   says so first. Run it after addpath of the folder that holds
 %   the plug-ins, from an archive, stackwarp_build or an installed package.
 %
 %   [PASSED, FAILED] = STACKWARP_SELFTEST also returns the two counts.
@@ -14,6 +16,13 @@ function [passed, failed] = stackwarp_selftest()
 
 fprintf('stackwarp self-test of\n  bilistack: %s\n  driftmap:  %s\n', ...
         found_or_not(which('bilistack')), found_or_not(which('driftmap')));
+plugins = {'bilistack', 'driftmap'};
+for i = 1:numel(plugins)
+  note = no_plugin_here(plugins{i});
+  if ~isempty(note)
+    fprintf('NOTE  %s\n', note);
+  end
+end
 
 checks = {
   'bilistack: two images a quarter pixel to the right (help example)', @bilistack_quarter_pixel
@@ -78,6 +87,26 @@ if isempty(path)
   text = '(not on the path)';
 else
   text = path;
+end
+end
+
+function note = no_plugin_here(name)
+% Where the path finds the help file of the archive for MATLAB, none of its
+% MEX files fits the host (in Octave, none ever does): every check of NAME
+% fails, and this says why.
+note = '';
+[folder, ~, ext] = fileparts(which(name));
+if ~strcmp(ext, '.m') || (exist(fullfile(folder, [name '.mexa64']), 'file') == 0 && ...
+                          exist(fullfile(folder, [name '.mexw64']), 'file') == 0)
+  return
+end
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  note = sprintf(['%s: %s holds the build for MATLAB, which Octave cannot load. For Octave, install the ' ...
+                  'Octave package or build with stackwarp_build, and put that build on the path instead.'], ...
+                 name, folder);
+else
+  note = sprintf('%s: %s holds no MEX file for this platform (.%s); build one with stackwarp_build.', ...
+                 name, folder, mexext);
 end
 end
 

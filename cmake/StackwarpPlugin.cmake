@@ -125,6 +125,9 @@ function(stackwarp_add_matlab_plugin name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     target_link_options(${name}_matlab PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  # MATLAB has its libmx and libmex loaded before any MEX file: a search path
+  # would only carry the building machine's folders to the user's.
+  set_target_properties(${name}_matlab PROPERTIES SKIP_BUILD_RPATH ON)
   stackwarp_install_plugin(${name}_matlab ${MATLAB_HELP} ${STACKWARP_INSTALL_DIR}/matlab)
 endfunction()
 

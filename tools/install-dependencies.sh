@@ -3,8 +3,10 @@
 #   build  the plug-ins and the Octave package (`make`, `make package`)
 #   demo   the demo (`make demo`): what building needs
 #   test   every test (`make test`): what building needs and the test toolchain
-#   dist   the archive for MATLAB (`make dist`): what the tests need, as it is
-#          built against their stand-in MATLAB, and zip
+#   dist   the archive for MATLAB (`make dist`): cmake, g++, make, zip, and for
+#          its Windows files MinGW-w64 and GoogleTest's sources (the tree of
+#          the windows preset they are built in configures GoogleTest); no
+#          Octave, as the archive is built against the stand-in MATLAB
 #   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV,
 #          Octave's image and parallel packages
 # As root it installs Debian's packages with apt-get; otherwise it says which
@@ -37,15 +39,22 @@ probe() {  # sets missing to what the purpose still needs
     need cmake cmake
     need g++ c++
     need make make
-    need octave octave-cli
-    need liboctave-dev mkoctfile
+    if [ "$purpose" != dist ]; then
+        need octave octave-cli
+        need liboctave-dev mkoctfile
+    fi
     case "$purpose" in
+        dist)
+            need zip zip
+            need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+            need googletest /usr/src/googletest/CMakeLists.txt
+            ;;
         build | demo)
             # Nothing more for the demo: octave's own dependencies include
             # GraphicsMagick, through which imread and imwrite read and
             # write PNG files.
             ;;
-        test | dist)
+        test)
             # The archive for MATLAB is zipped, and its tests unzip it.
             need zip zip
             need unzip unzip
