@@ -113,9 +113,11 @@ end
 end
 
 function build_in_matlab(name, arguments, folder)
-% MATLAB's mex with the C API of R2017b (our host/mex_host.h names its
-% 32-bit-size operations itself) and the compiler's options for C++17
-% without contraction: MSVC takes them in COMPFLAGS, the others in CXXFLAGS.
+% MATLAB's mex with the C API of 32-bit sizes, -compatibleArrayDims (our
+% host/mex_host.h names its _700 operations itself; the option makes the
+% version function that mex adds report that API), and the compiler's
+% options for C++17 without contraction: MSVC takes them in COMPFLAGS, the
+% others in CXXFLAGS.
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if isempty(compiler)
   error('stackwarp_build: mex has no C++ compiler set up; run mex -setup C++ first');
@@ -128,7 +130,7 @@ else
   options = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
 % Only operations whose names in MATLAB's libmx are known (host/mex_host.h).
-mex('-R2017b', '-DSTACKWARP_MATLAB_HOST', options{:}, arguments{:}, '-outdir', folder, '-output', name);
+mex('-compatibleArrayDims', '-DSTACKWARP_MATLAB_HOST', options{:}, arguments{:}, '-outdir', folder, '-output', name);
 end
 
 function option = unaligned_vector_moves(in_octave)

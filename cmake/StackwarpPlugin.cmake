@@ -118,6 +118,9 @@ function(stackwarp_add_matlab_plugin name)
   cmake_parse_arguments(MATLAB "" "HELP;KERNEL" "SOURCES" ${ARGN})
   matlab_add_mex(NAME ${name}_matlab MODULE SRC ${MATLAB_SOURCES} OUTPUT_NAME ${name} R2017b)
   target_link_libraries(${name}_matlab ${MATLAB_KERNEL} stackwarp_host_interface)
+  # The plug-ins take 32-bit sizes (the _700 operations): the API of mex
+  # -compatibleArrayDims, whose macro makes MATLAB's version source report it.
+  target_compile_definitions(${name}_matlab PRIVATE MX_COMPAT_32)
   # Only operations whose names in libmx are known (host/mex_host.h).
   target_compile_definitions(${name}_matlab PRIVATE STACKWARP_MATLAB_HOST)
   # MATLAB loads its own C++ runtime, of its own version: the plug-in
