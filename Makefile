@@ -146,7 +146,7 @@ bench:
 	$(BENCH_DIR)/bench/stackwarp_bench $(BENCH_FLAGS) \
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
-	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"
 	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:
