@@ -9,12 +9,15 @@
 #                  Windows x86-64: build/dist/stackwarp-<version>-matlab.zip (preset dist)
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
-#   make test      every test: the presets release-tests, scalar, avx2, sanitize
-#                  and fuzz in turn, each configured, built and run by ctest, then
-#                  the cross builds arm64 (under qemu) and windows (under Wine);
-#                  after release-tests, the Octave suites on Debian 13's and
+#   make test      every test: the presets release-tests, scalar, avx2,
+#                  avx512-emulated, sanitize and fuzz in turn, each configured,
+#                  built and run by ctest, then the cross builds arm64 (under
+#                  qemu) and windows (under Wine); last, which kernel paths ran
+#                  natively, which emulated and which not at all; after
+#                  release-tests, the Octave suites on Debian 13's and
 #                  unstable's Octave, each in a Debian root of its own
-#   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
+#   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
+#                  test-fuzz: one of them
 #   make test-octave-versions: the Octave suites in the Debian roots
 #                  (tools/octave-roots.sh; ROOTS= where they are kept)
 #   make test-platforms: the cross builds alone
@@ -37,6 +40,9 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 # that every clone and every run shares them.
 ROOTS = /var/cache/stackwarp/roots
 OCTAVE_ROOTS = STACKWARP_ROOTS='$(ROOTS)' JOBS=$(JOBS) bash tools/octave-roots.sh
+# Which kernel paths the named presets' tests ran natively, emulated or not
+# at all, from their last ctest logs.
+REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
 # CMake's builds run a make of their own with JOBS jobs: this make's flags and
 # job slots are not theirs. That make, under this one, would name every
 # folder it enters; a variable of every target (%) tells it not to, as make
@@ -44,7 +50,7 @@ OCTAVE_ROOTS = STACKWARP_ROOTS='$(ROOTS)' JOBS=$(JOBS) bash tools/octave-roots.s
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -83,10 +89,12 @@ test:
 	$(OCTAVE_ROOTS) test
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
+	$(call test_preset,avx512-emulated)
 	$(call test_preset,sanitize)
 	$(call test_preset,fuzz)
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
+	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 windows
 
 test-release:
 	@$(DEPENDENCIES) test
@@ -105,6 +113,11 @@ test-avx2:
 test-octave-versions:
 	@$(DEPENDENCIES) test
 	$(OCTAVE_ROOTS) test
+
+test-avx512-emulated:
+	@$(DEPENDENCIES) test
+	$(call test_preset,avx512-emulated)
+	@$(REPORT_PATHS) avx512-emulated
 
 test-sanitize:
 	@$(DEPENDENCIES) test
@@ -150,7 +163,7 @@ bench:
 	$(BENCH_DIR)/bench/stackwarp_bench $(BENCH_FLAGS) \
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
-	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"
 	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:

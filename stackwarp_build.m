@@ -129,7 +129,8 @@ elseif ispc && strncmpi(compiler.ShortName, 'mingw', 5)
 else
   options = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
-mex('-compatibleArrayDims', options{:}, arguments{:}, '-outdir', folder, '-output', name);
+% Only operations whose names in MATLAB's libmx are known (host/mex_host.h).
+mex('-compatibleArrayDims', '-DSTACKWARP_MATLAB_HOST', options{:}, arguments{:}, '-outdir', folder, '-output', name);
 end
 
 function option = unaligned_vector_moves(in_octave)

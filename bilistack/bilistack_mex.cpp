@@ -107,7 +107,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     output_dims[0] = x_rows;
     output_dims[1] = x_cols;
     for (int i = 2; i < ndim; ++i) output_dims[i] = image_dims[i];
-    plhs[0] = mxCreateNumericArray_700(ndim, output_dims, mxDOUBLE_CLASS, mxREAL);
+    // The sampler writes every value, so the host need not fill the array first.
+    plhs[0] = stackwarp_create_output_array(ndim, output_dims);
 
     const int rows = image_dims[0];
     const int cols = image_dims[1];

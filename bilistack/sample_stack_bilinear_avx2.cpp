@@ -128,6 +128,15 @@ STACKWARP_AVX2_TARGET inline __m256d blend4(const Cells4 &w, const std::int64_t 
 // The driver's steps, four points at a time; the points after the last full
 // four go to the scalar steps.
 struct Avx2Steps {
+    // Runs of two images, and one image at a time where an image has more
+    // than kOneImagePlane pixels. On an AMD EPYC of family 25 (Zen 3) runs of
+    // four, with their eight streams of pixels and four of outputs, made a
+    // stack of 2048 x 2048 x 16 images 1.3 to 1.4x as slow as one image at a
+    // time, and on 256 x 256 x 64 images runs of two were the fastest. The
+    // AVX-512 path, which the CPUs with AVX-512 take, keeps runs of four.
+    static constexpr std::int64_t kOneImagePlane = std::int64_t{1} << 20;
+    static constexpr std::int64_t images_per_sweep(std::int64_t plane) { return plane > kOneImagePlane ? 1 : 2; }
+
     STACKWARP_AVX2_TARGET static void locate(const double *x_coords, const double *y_coords, std::int64_t n,
                                              std::int32_t rows, std::int32_t cols, Tile &tile) noexcept {
         const ImageBounds4 bounds = bounds_of(rows, cols);

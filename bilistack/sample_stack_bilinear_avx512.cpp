@@ -168,6 +168,8 @@ STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_
 // The driver's steps, eight points at a time; the points after the last full
 // eight go to the scalar steps.
 struct Avx512Steps {
+    static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+
     STACKWARP_AVX512_TARGET static void locate(const double *x_coords, const double *y_coords, std::int64_t n,
                                                std::int32_t rows, std::int32_t cols, Tile &tile) noexcept {
         const ImageBounds8 bounds = bounds_of(rows, cols);

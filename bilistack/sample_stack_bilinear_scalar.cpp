@@ -12,6 +12,8 @@ namespace stackwarp::bilinear {
 namespace {
 
 struct ScalarSteps {
+    static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+
     static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
                        std::int32_t cols, Tile &tile) noexcept {
         locate_points(x_coords, y_coords, 0, n, rows, cols, tile);

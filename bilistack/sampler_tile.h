@@ -40,7 +40,8 @@ struct alignas(64) Tile {
 
 // Images whose values a sweep forms over one tile, point by point: count
 // images from image on, plane doubles apart, and their outputs, points
-// doubles apart. A sweep takes up to kImagesPerSweep of them, so that each
+// doubles apart. A sweep takes as many of them as its steps'
+// images_per_sweep(plane) gives, at most kImagesPerSweep, so that each
 // point's weights are loaded once for them all while few enough streams of
 // pixels and outputs are open at a time.
 constexpr std::int64_t kImagesPerSweep = 4;

@@ -2,10 +2,10 @@
 //
 // The driver takes the points in tiles: Steps::locate works out each point's
 // cell and weights once per tile, and Steps::sweep then forms the values of
-// a run of up to kImagesPerSweep images over the tile, run after run, so that
-// each image's outputs are written in order. A path's steps are functions of
-// its own (the vector ones carry their target); the driver itself is plain
-// code.
+// a run of up to Steps::images_per_sweep(plane) images over the tile, run
+// after run, so that each image's outputs are written in order. A path's
+// steps are functions of its own (the vector ones carry their target); the
+// driver itself is plain code.
 //
 // Images of one row or one column have cells that reach outside the image;
 // every path hands them to the clipped steps below.
@@ -24,6 +24,8 @@ namespace stackwarp::bilinear {
 // image, or column left of it, is never read and contributes nothing; the
 // pixels inside keep their weights and the order of the full sum.
 struct ClippedSteps {
+    static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+
     static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
                        std::int32_t cols, Tile &tile) noexcept {
         locate_points(x_coords, y_coords, 0, n, rows, cols, tile);
@@ -85,6 +87,7 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
     const std::int64_t images = image_count;
     const std::int64_t tile_length = tile_points(images);
     const bool past_caches = points * images > kStreamedOutputBytes / static_cast<std::int64_t>(sizeof(double));
+    const std::int64_t run_length = std::clamp<std::int64_t>(Steps::images_per_sweep(plane), 1, kImagesPerSweep);
     Tile tile;
 
     // The first tile is cut short where that makes every later one start its
@@ -97,9 +100,9 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
         const std::int64_t length = first == 0 && lead != 0 ? lead : tile_length;
         const std::int64_t n = std::min(length, points - first);
         Steps::locate(x_coords + first, y_coords + first, n, rows, cols, tile);
-        for (std::int64_t k = 0; k < images; k += kImagesPerSweep) {
+        for (std::int64_t k = 0; k < images; k += run_length) {
             const ImageRun run{image_data + plane * k, plane, output + points * k + first, points,
-                               std::min(kImagesPerSweep, images - k), past_caches};
+                               std::min(run_length, images - k), past_caches};
             sweep_run<Steps>(tile, n, run, rows, cols, fill);
         }
         first += n;

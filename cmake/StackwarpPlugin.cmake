@@ -48,6 +48,13 @@ function(stackwarp_add_kernel name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${name} PRIVATE -fno-exceptions)
   endif()
+  stackwarp_emulate_avx512(${KERNEL_SOURCES})
+  # Nor does it call the C library: GCC would make a loop that stores zeros
+  # (driftmap's frame) into a call of memset, which the MATLAB build, taking
+  # nothing from the C library, may not import.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-tree-loop-distribute-patterns)
+  endif()
   # For the Octave package, which compiles every source itself.
   set(kernel_files ${KERNEL_SOURCES})
   list(TRANSFORM kernel_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
@@ -115,6 +122,8 @@ function(stackwarp_add_matlab_plugin name)
   # The plug-ins take 32-bit sizes (the _700 operations): the API of mex
   # -compatibleArrayDims, whose macro makes MATLAB's version source report it.
   target_compile_definitions(${name}_matlab PRIVATE MX_COMPAT_32)
+  # Only operations whose names in libmx are known (host/mex_host.h).
+  target_compile_definitions(${name}_matlab PRIVATE STACKWARP_MATLAB_HOST)
   # MATLAB loads its own C++ runtime, of its own version: the plug-in
   # carries ours inside instead of needing libstdc++ and libgcc_s.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
@@ -151,6 +160,11 @@ function(stackwarp_add_plugin name)
   add_library(${name}_objects OBJECT ${PLUGIN_SOURCES})
   target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_objects PUBLIC ${PLUGIN_KERNEL} stackwarp_host_interface)
+  if(WIN32)
+    # On Windows the objects go into plug-ins for MATLAB, so they create their
+    # outputs with the operations that libmx is known to export (host/mex_host.h).
+    target_compile_definitions(${name}_objects PRIVATE STACKWARP_MATLAB_HOST)
+  endif()
 
   if(STACKWARP_OCTAVE)
     stackwarp_add_mex_plugin(${name} HELP ${PLUGIN_HELP} OUTPUT_DIR ${STACKWARP_MEX_DIR})

@@ -5,6 +5,7 @@
 
 #include "compute_displacement_field.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "compute_displacement_field_paths.h"
@@ -24,4 +25,22 @@ void compute_displacement_field(const double *features, std::int32_t rows, std::
                                 double *column_displacement, double *row_displacement, double *scratch) noexcept {
     stackwarp::run_fastest_path<stackwarp::displacement::DisplacementPaths>(
         features, rows, cols, sigma, column_displacement, row_displacement, scratch);
+}
+
+void zero_displacement_frame(double *field, std::int32_t rows, std::int32_t cols) noexcept {
+    using stackwarp::displacement::kFrameWidth;
+    const std::int64_t m = rows;
+    const std::int64_t n = cols;
+    if (m <= 2 * kFrameWidth || n <= 2 * kFrameWidth) {
+        std::fill(field, field + m * n, 0.0);
+        return;
+    }
+    // The first and last columns whole; in between, the two ends of each.
+    std::fill(field, field + m * kFrameWidth, 0.0);
+    for (std::int64_t c = kFrameWidth; c < n - kFrameWidth; ++c) {
+        double *column = field + m * c;
+        std::fill(column, column + kFrameWidth, 0.0);
+        std::fill(column + m - kFrameWidth, column + m, 0.0);
+    }
+    std::fill(field + m * (n - kFrameWidth), field + m * n, 0.0);
 }

@@ -31,4 +31,10 @@ std::size_t displacement_scratch_doubles(std::int32_t rows, std::int32_t cols) n
 void compute_displacement_field(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
                                 double *column_displacement, double *row_displacement, double *scratch) noexcept;
 
+// Sets the frame that compute_displacement_field leaves alone to 0.0: rows
+// 0 .. 4 and rows - 5 .. rows - 1 of every column, and every element of
+// columns 0 .. 4 and cols - 5 .. cols - 1; the whole field when rows <= 10 or
+// cols <= 10. With both, every element of a field is written.
+void zero_displacement_frame(double *field, std::int32_t rows, std::int32_t cols) noexcept;
+
 #endif

@@ -126,16 +126,26 @@
 %! endfor
 
 %!test
-%! ## The frame 5 pixels wide is zero, everything inside it is computed.
+%! ## The frame 5 pixels wide is +0, everything inside it is computed, also
+%! ## where the fields' memory held other values just before (a small field
+%! ## and one of a few megabytes).
 %! rand ("state", 3);
-%! F = rand (17, 14, 3);
-%! [Dx, Dy] = driftmap (F, 17, 14, [], -0.1);
-%! frame = true (17, 14);
-%! frame(6:12, 6:9) = false;
-%! assert (Dx(frame), zeros (nnz (frame), 1));
-%! assert (Dy(frame), zeros (nnz (frame), 1));
-%! assert (all (Dx(! frame) != 0));
-%! assert (all (Dy(! frame) != 0));
+%! for sizes = [17 14; 700 450]'
+%!   [M, N] = deal (sizes(1), sizes(2));
+%!   F = rand (M, N, 3);
+%!   frame = true (M, N);
+%!   frame(6:M-5, 6:N-5) = false;
+%!   for i = 1:3
+%!     junk = -ones (M, N) * i;
+%!     junk2 = -ones (M, N) * i;
+%!     clear junk junk2;
+%!     [Dx, Dy] = driftmap (F, M, N, [], -0.1);
+%!     assert (all (1 ./ Dx(frame) == Inf));
+%!     assert (all (1 ./ Dy(frame) == Inf));
+%!     assert (all (Dx(! frame) != 0));
+%!     assert (all (Dy(! frame) != 0));
+%!   endfor
+%! endfor
 
 %!test
 %! ## One differing neighbour, worked by hand: (e^-1 - 1)/(8 + e^-1) with a

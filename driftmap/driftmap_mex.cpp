@@ -85,12 +85,15 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (!has_scalar_value(prhs[4])) refuse(kInvalidSigma);
     const double sigma = mxGetScalar(prhs[4]);
 
-    plhs[0] = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
+    // Every element of both fields is written, the kernel's interior and the
+    // frame around it, so the host need not fill them first.
+    const int field_dims[2] = {rows, cols};
+    plhs[0] = stackwarp_create_output_array(2, field_dims);
     double *column_displacement = mxGetPr(plhs[0]);
     // Both fields are always computed. The host has a second output slot only
     // when two outputs are asked for; otherwise the row field stays an
     // unreturned array, which the host reclaims when the call ends.
-    mxArray *row_output = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
+    mxArray *row_output = stackwarp_create_output_array(2, field_dims);
     if (nlhs >= 2) plhs[1] = row_output;
     double *row_displacement = mxGetPr(row_output);
 
@@ -102,6 +105,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         scratch = static_cast<double *>(mxCalloc(scratch_doubles, sizeof(double)));
         if (scratch == nullptr) refuse(kOutOfMemory);
     }
+    zero_displacement_frame(column_displacement, rows, cols);
+    zero_displacement_frame(row_displacement, rows, cols);
     compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement, scratch);
     if (scratch != nullptr) mxFree(scratch);
 }

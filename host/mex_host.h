@@ -90,6 +90,25 @@ size_t mxGetN(const mxArray *array);
 mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag);
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
 
+/* A new real double array whose elements hold whatever its memory held, for
+ * an output whose every element the plug-in writes: the host neither fills
+ * it nor faults its pages in twice. Octave's hosts and the test host offer
+ * it. MATLAB documents the operation only under the name of its header's
+ * macro, not the name under which libmx exports a 32-bit form, so a build
+ * for MATLAB (STACKWARP_MATLAB_HOST) creates its outputs zero-filled. */
+#if !defined(STACKWARP_MATLAB_HOST)
+mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag);
+#endif
+
+/* The output of a plug-in that writes every element of it. */
+static inline mxArray *stackwarp_create_output_array(int ndim, const int *dims) {
+#if defined(STACKWARP_MATLAB_HOST)
+    return mxCreateNumericArray_700(ndim, dims, mxDOUBLE_CLASS, mxREAL);
+#else
+    return mxCreateUninitNumericArray_700(ndim, dims, mxDOUBLE_CLASS, mxREAL);
+#endif
+}
+
 double *mxGetPr(const mxArray *array);
 double mxGetScalar(const mxArray *array);
 double mxGetNaN(void);

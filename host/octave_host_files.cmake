@@ -7,7 +7,8 @@
 # Raising a refusal, or a failed allocation, as Octave's error of the call,
 # and the checks of a plug-in's requests: the same words from both hosts.
 set(STACKWARP_OCTAVE_SHARED_SOURCES octave_shared/octave_error.cpp)
-set(STACKWARP_OCTAVE_SHARED_HEADERS octave_shared/array_request_checks.h octave_shared/octave_error.h)
+set(STACKWARP_OCTAVE_SHARED_HEADERS octave_shared/array_request_checks.h octave_shared/huge_pages.h
+                                    octave_shared/octave_error.h)
 
 # The adapter of the .mex plug-ins, on Octave's MEX API.
 set(STACKWARP_OCTAVE_MEX_SOURCES octave/octave_host_adapter.cpp octave/octave_mex_bridge.cpp

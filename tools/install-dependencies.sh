@@ -68,6 +68,9 @@ probe() {  # sets missing to what the purpose still needs
             need libgtest-dev /usr/include/gtest/gtest.h
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
+            # The AVX-512 paths built for CPUs without AVX-512: SIMDe's
+            # portable forms of the intrinsics (preset avx512-emulated).
+            need libsimde-dev /usr/include/simde/x86/avx512.h
             need valgrind valgrind
             # The examples that spread work over processes and machines:
             # Octave's parallel package, and ip to bring up the loopback of

@@ -16,6 +16,7 @@
 
 #include "array_request_checks.h"
 #include "formatted_message.h"
+#include "huge_pages.h"
 #include "mex_host.h"
 #include "octave_error.h"
 #include "octave_mex_bridge.h"
@@ -30,6 +31,16 @@ const char kOutOfMemoryMessage[] = "Out of memory for an array's sizes.";
 // mxCalloc of no elements may give no memory at all; a size vector is asked
 // for with room for at least one entry, so the pointer is always usable.
 std::size_t at_least_one(std::int64_t count) { return count > 0 ? static_cast<std::size_t>(count) : 1; }
+
+// Octave's sizes for a new array of the _700 operations, checked; made with
+// mxCalloc, which Octave reclaims should a refusal end the call first.
+std::int64_t *new_array_sizes(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
+    stackwarp::octave_host::check_new_array(ndim, classid, flag);
+    auto *sizes = static_cast<std::int64_t *>(mxCalloc(at_least_one(ndim), sizeof(std::int64_t)));
+    if (sizes == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
+    for (int i = 0; i < ndim; ++i) sizes[i] = checked_new_size(dims[i]);
+    return sizes;
+}
 
 }  // namespace
 
@@ -76,13 +87,19 @@ const std::size_t *mxGetDimensions_730(const mxArray *array) {
 }
 
 mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
-    stackwarp::octave_host::check_new_array(ndim, classid, flag);
-    auto *sizes = static_cast<std::int64_t *>(mxCalloc(at_least_one(ndim), sizeof(std::int64_t)));
-    if (sizes == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
-    for (int i = 0; i < ndim; ++i) sizes[i] = checked_new_size(dims[i]);
+    std::int64_t *sizes = new_array_sizes(ndim, dims, classid, flag);
     void *array = stackwarp::octave_mex::create_double_array(ndim, sizes);
     mxFree(sizes);
     return static_cast<mxArray *>(array);
+}
+
+mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
+    std::int64_t *sizes = new_array_sizes(ndim, dims, classid, flag);
+    auto *array = static_cast<mxArray *>(stackwarp::octave_mex::create_uninit_double_array(ndim, sizes));
+    mxFree(sizes);
+    // Nothing has written the array yet, so the advice comes in time.
+    stackwarp::octave_host::advise_huge_pages(mxGetPr(array), mxGetNumberOfElements(array) * sizeof(double));
+    return array;
 }
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {

@@ -25,6 +25,10 @@ void *create_double_array(std::int64_t dimension_count, const std::int64_t *size
     return mxCreateNumericArray(dimension_count, sizes, mxDOUBLE_CLASS, mxREAL);
 }
 
+void *create_uninit_double_array(std::int64_t dimension_count, const std::int64_t *sizes) {
+    return mxCreateUninitNumericArray(dimension_count, sizes, mxDOUBLE_CLASS, mxREAL);
+}
+
 void *create_double_matrix(std::int64_t rows, std::int64_t cols) { return mxCreateDoubleMatrix(rows, cols, mxREAL); }
 
 const char *function_name() { return mexFunctionName(); }

@@ -15,6 +15,8 @@ std::int64_t dimension_count(const void *array);
 const std::int64_t *dimensions(const void *array);
 // New real double arrays, every element 0.0.
 void *create_double_array(std::int64_t dimension_count, const std::int64_t *sizes);
+// A new real double array whose elements are left as its memory held them.
+void *create_uninit_double_array(std::int64_t dimension_count, const std::int64_t *sizes);
 void *create_double_matrix(std::int64_t rows, std::int64_t cols);
 // The name under which Octave called the plug-in.
 const char *function_name();

@@ -43,8 +43,11 @@ namespace stackwarp::octave_native {
 void run_mex_function(int nlhs, mxArray_tag *plhs[], int nrhs, const mxArray_tag *prhs[]);
 
 // The Octave side of the current call.
+// What a new array holds: every element 0.0, or whatever its memory held,
+// for an output that the plug-in writes whole.
+enum class Fill { zeros, none };
 // Sizes are checked by the host operations before they come here.
-mxArray_tag *create_real_double_array(int dimension_count, const int *sizes);
+mxArray_tag *create_real_double_array(int dimension_count, const int *sizes, Fill fill);
 // The data of a full real double input, made once for the rest of the call.
 double *input_data(const mxArray_tag *input);
 double first_element_as_double(const mxArray_tag *input);

@@ -71,14 +71,20 @@ size_t mxGetN(const mxArray *array) {
 mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
     stackwarp::octave_host::check_new_array(ndim, classid, flag);
     for (int i = 0; i < ndim; ++i) stackwarp::octave_host::checked_new_size(dims[i]);
-    return native::create_real_double_array(ndim, dims);
+    return native::create_real_double_array(ndim, dims, native::Fill::zeros);
+}
+
+mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
+    stackwarp::octave_host::check_new_array(ndim, classid, flag);
+    for (int i = 0; i < ndim; ++i) stackwarp::octave_host::checked_new_size(dims[i]);
+    return native::create_real_double_array(ndim, dims, native::Fill::none);
 }
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
     stackwarp::octave_host::check_new_array(2, mxDOUBLE_CLASS, flag);
     const int sizes[2] = {m, n};
     for (const int size : sizes) stackwarp::octave_host::checked_new_size(size);
-    return native::create_real_double_array(2, sizes);
+    return native::create_real_double_array(2, sizes, native::Fill::zeros);
 }
 
 double *mxGetPr(const mxArray *array) {

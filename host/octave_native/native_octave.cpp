@@ -14,13 +14,10 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <octave/oct.h>
 
 #include "native_call.h"
+#include "huge_pages.h"
 #include "native_entry.h"
 #include "octave_error.h"
 
@@ -82,27 +79,10 @@ template <typename T, typename Allocator>
 Allocator allocator_of(const Array<T, Allocator> &);
 using DoubleAllocator = decltype(allocator_of(std::declval<const Array<double> &>()));
 
-// A fresh array of a few megabytes faults its pages in one by one as it is
-// first written, which costs more than filling it; huge pages, where the
-// system offers them on request, take a 512th of the faults.
-void advise_huge_pages(double *data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    if (bytes < kHugePage) return;
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    // Advice only: where it is not taken, the array is as good, only slower
-    // to fault in.
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-// A new real double array, every element 0.0, written once.
-NDArray zero_filled_array(const dim_vector &dims) {
+// A new real double array of memory taken here and handed to the array with
+// the allocator that frees it, so that no element is written unless fill
+// asks for zeros (Octave's own constructors value-initialise every element).
+NDArray new_array(const dim_vector &dims, Fill fill) {
     const octave_idx_type count = dims.safe_numel();
     DoubleAllocator allocator;
     using Traits = std::allocator_traits<DoubleAllocator>;
@@ -112,8 +92,8 @@ NDArray zero_filled_array(const dim_vector &dims) {
         Traits::deallocate(allocator, memory, static_cast<std::size_t>(count));
     };
     std::unique_ptr<double, decltype(deallocate)> pending(data, deallocate);
-    advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(double));
-    std::memset(data, 0, static_cast<std::size_t>(count) * sizeof(double));
+    octave_host::advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(double));
+    if (fill == Fill::zeros) std::memset(data, 0, static_cast<std::size_t>(count) * sizeof(double));
     Array<double> array(data, dims, allocator);
     pending.release();
     return NDArray(array);
@@ -182,14 +162,14 @@ octave_value_list call_plugin(const char *function_name, const octave_value_list
     return outputs;
 }
 
-mxArray_tag *create_real_double_array(int dimension_count, const int *sizes) {
+mxArray_tag *create_real_double_array(int dimension_count, const int *sizes, Fill fill) {
     Call &call = call_in_progress();
     // Octave's arrays have at least two dimensions; missing ones are 1.
     dim_vector dims = dim_vector::alloc(std::max(dimension_count, 2));
     for (int i = 0; i < dims.ndims(); ++i) dims(i) = 1;
     for (int i = 0; i < dimension_count; ++i) dims(i) = sizes[i];
     NDArray &array =
-        keep_array(call, static_cast<std::size_t>(dims.numel()), [&dims] { return zero_filled_array(dims); });
+        keep_array(call, static_cast<std::size_t>(dims.numel()), [&dims, fill] { return new_array(dims, fill); });
     mxArray_tag &record = call.records.emplace_back();
     record.is_double = true;
     record.is_numeric = true;

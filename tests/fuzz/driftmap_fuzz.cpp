@@ -4,10 +4,10 @@
 // just off it). Besides what the sanitizers catch, each call is held to what
 // the plug-in promises: a refused call raises the message of its first
 // failed check and leaves no trace; an accepted call creates its two M x N
-// fields, never touches their frame 5 pixels wide, gives every interior
-// element the value of the kernel's plain form (tests/reference/), fills the
-// second output slot only when two outputs are asked for, and frees what it
-// took. Every other path of the kernel that the CPU has is held to the same
+// fields, writes their frame 5 pixels wide as +0.0 (the kernel never touches
+// it), gives every interior element the value of the kernel's plain form
+// (tests/reference/), fills the second output slot only when two outputs are
+// asked for, and frees what it took. Every other path of the kernel that the CPU has is held to the same
 // plain form on every accepted call, whichever path mexFunction took.
 #include <cmath>
 #include <cstddef>
@@ -48,15 +48,22 @@ bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t co
                std::to_string(r) + ", column " + std::to_string(c));
 }
 
-// Every element of one field: the frame still holding the marker, every
-// interior element the plain form's bits (or a NaN where it gives one).
+// Every element of one field: the frame +0.0 where the plug-in wrote it, or
+// still the marker where a kernel's path alone ran; every interior element
+// the plain form's bits (or a NaN where it gives one).
+enum class Frame { zeros, untouched };
 void check_values(const double *values, const std::vector<double> &plain, const fuzz::DriftmapOutcome &outcome,
-                  bool column, const std::string &path) {
+                  bool column, const std::string &path, Frame frame) {
     for (std::int64_t c = 0; c < outcome.cols; ++c) {
         for (std::int64_t r = 0; r < outcome.rows; ++r) {
             const double got = values[r + outcome.rows * c];
             if (in_frame(r, c, outcome.rows, outcome.cols)) {
-                if (!unwritten::is_unwritten(got)) fail_at("the frame was written: ", column, r, c, path);
+                if (frame == Frame::untouched && !unwritten::is_unwritten(got)) {
+                    fail_at("the frame was written: ", column, r, c, path);
+                }
+                if (frame == Frame::zeros && double_bits::bits(got) != 0) {
+                    fail_at("the frame is not +0.0: ", column, r, c, path);
+                }
                 continue;
             }
             const double want = plain[r + outcome.rows * c];
@@ -78,7 +85,7 @@ void check_field(mxArray *field, const std::vector<double> &plain, const fuzz::D
     fuzz::require(test_host::dims_of(field) == dims, std::string(which) + " is not M x N");
     const std::vector<double> &values = test_host::data_of(field);
     if (values.empty()) return;  // 0 x N may have a huge N
-    check_values(values.data(), plain, outcome, column, "mexFunction");
+    check_values(values.data(), plain, outcome, column, "mexFunction", Frame::zeros);
 }
 
 void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::DriftmapOutcome &outcome,
@@ -93,7 +100,7 @@ void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::Dri
     } else {
         fuzz::require(result.slots.size() == 1, "a slot was added");
     }
-    // The plain form's fields, on the interior (the frame keeps the marker);
+    // The plain form's fields, on the interior (its frame keeps the marker);
     // none for a 0 x N call, whose N may be huge.
     const std::size_t elements = static_cast<std::size_t>(outcome.rows * outcome.cols);
     const auto rows = static_cast<std::int32_t>(outcome.rows), cols = static_cast<std::int32_t>(outcome.cols);
@@ -118,8 +125,8 @@ void check_fields(const test_host::CallResult &result, int nlhs, const fuzz::Dri
                                                                         outcome.sigma, column.data(), row.data(),
                                                                         scratch.data());
         const std::string name = std::string(stackwarp::path_name(narrower)) + " path";
-        check_values(column.data(), plain_column, outcome, true, name);
-        check_values(row.data(), plain_row, outcome, false, name);
+        check_values(column.data(), plain_column, outcome, true, name, Frame::untouched);
+        check_values(row.data(), plain_row, outcome, false, name, Frame::untouched);
     }
 }
 

@@ -44,6 +44,8 @@ function calls = read_refusal_table (name)
       nout = 0;
     endif
     if (isKey (messages, target))
+      ## One value out of the map first: Octave 9 cannot index into it in
+      ## the same expression.
       entry = messages(target);
       message = as_octave_raises (name, entry.text);
       identifier = entry.identifier;

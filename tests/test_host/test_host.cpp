@@ -1,6 +1,7 @@
 #include "test_host.h"
 
 #include "formatted_message.h"
+#include "unwritten.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,18 @@ int to_int32_or_fail(std::size_t size) {
     return static_cast<int>(size);
 }
 
+// A new array of the plug-in's, every element set to fill.
+mxArray *create_array(int ndim, const int *dims, mxClassID classid, mxComplexity flag, double fill) {
+    if (ndim < 0) fail("test host: negative dimension count");
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<std::size_t>(dims[i]));
+    mxArray *array = adopt(static_cast<ClassId>(classid), std::move(sizes), flag == mxCOMPLEX, false, true);
+    std::fill(array->real.begin(), array->real.end(), fill);
+    array->created = true;
+    ++state().created;
+    return array;
+}
+
 }  // namespace
 
 mxArray *make_array(ClassId class_id, std::vector<std::size_t> dims, bool complex, bool sparse) {
@@ -292,25 +305,18 @@ size_t mxGetN(const mxArray *array) {
 }
 
 mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
-    if (ndim < 0) test_host::fail("test host: negative dimension count");
-    std::vector<std::size_t> sizes;
-    for (int i = 0; i < ndim; ++i) sizes.push_back(dims[i] < 0 ? 0 : static_cast<std::size_t>(dims[i]));
-    mxArray *array = test_host::adopt(static_cast<test_host::ClassId>(classid), std::move(sizes),
-                                      flag == mxCOMPLEX, false, true);
-    std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
-    array->created = true;
-    ++test_host::state().created;
-    return array;
+    return test_host::create_array(ndim, dims, classid, flag, test_host::state().creation_fill);
+}
+
+// Whatever a real host's memory held, here always the marker of an unwritten
+// element, so that one the plug-in leaves unwritten shows in its result.
+mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
+    return test_host::create_array(ndim, dims, classid, flag, unwritten::marker());
 }
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
-    mxArray *array = test_host::adopt(test_host::ClassId::Double,
-                                      {m < 0 ? 0u : static_cast<std::size_t>(m), n < 0 ? 0u : static_cast<std::size_t>(n)},
-                                      flag == mxCOMPLEX, false, true);
-    std::fill(array->real.begin(), array->real.end(), test_host::state().creation_fill);
-    array->created = true;
-    ++test_host::state().created;
-    return array;
+    const int dims[2] = {m, n};
+    return test_host::create_array(2, dims, mxDOUBLE_CLASS, flag, test_host::state().creation_fill);
 }
 
 double *mxGetPr(const mxArray *array) {

@@ -79,9 +79,11 @@ std::size_t allocations_made();                    // mxCalloc calls since reset
 std::size_t live_allocations();                    // mxCalloc blocks not yet freed
 std::size_t arrays_created();                      // by mxCreate* since reset()
 std::vector<mxArray *> created_arrays();           // the same arrays, in the order they were made
-// New arrays are zero-filled, as the host promises; a test may ask for
-// another fill to see which elements a plug-in writes (the marker of
-// unwritten.h, which every suite uses for that).
+// Arrays made with mxCreateNumericArray_700 or mxCreateDoubleMatrix_700 are
+// zero-filled, as the host promises; a test may ask for another fill to see
+// which elements a plug-in writes (the marker of unwritten.h, which every
+// suite uses for that). Those made with mxCreateUninitNumericArray_700 always
+// hold that marker.
 void set_creation_fill(double value);
 // The value mxGetNaN gives; by default a quiet NaN.
 void set_nan_value(double value);

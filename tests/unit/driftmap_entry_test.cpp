@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mex_host.h"
@@ -98,25 +99,44 @@ bool in_frame(std::size_t r, std::size_t c, std::size_t rows, std::size_t cols) 
     return r < 5 || c < 5 || r + 5 >= rows || c + 5 >= cols;
 }
 
-TEST_F(DriftmapEntryTest, WritesEveryInteriorElementLeavesTheFrameToTheHostAndFreesWhatItTook) {
-    for (int nlhs : {0, 1, 2}) {
-        test_host::reset();
-        test_host::set_creation_fill(unwritten::marker());
-        const test_host::CallResult result = test_host::call(mexFunction, nlhs, bright_pixel_call());
-        ASSERT_FALSE(result.error.has_value()) << *result.error;
-        // Both fields, whether returned or not.
-        const std::vector<mxArray *> fields = test_host::created_arrays();
-        ASSERT_EQ(fields.size(), 2u);
-        for (mxArray *field : fields) {
-            const std::vector<double> &values = test_host::data_of(field);
-            for (std::size_t c = 0; c < 12; ++c) {
-                for (std::size_t r = 0; r < 13; ++r) {
-                    EXPECT_EQ(unwritten::is_unwritten(values[r + 13 * c]), in_frame(r, c, 13, 12))
-                        << "nlhs " << nlhs << ", row " << r << ", column " << c;
+// Whichever way the host makes the fields, they start full of the marker:
+// the kernel writes the interior and the entry point the frame, as +0.0,
+// around images with and without an interior, for any number of outputs.
+TEST_F(DriftmapEntryTest, WritesEveryElementTheFrameAsPlusZeroAndFreesWhatItTook) {
+    const std::vector<std::pair<std::size_t, std::size_t>> sizes = {{13, 12}, {11, 11}, {12, 30}, {30, 12},
+                                                                    {10, 40}, {40, 10}, {1, 1}, {11, 10}};
+    for (const auto &[rows, cols] : sizes) {
+        for (int nlhs : {0, 1, 2}) {
+            test_host::reset();
+            test_host::set_creation_fill(unwritten::marker());
+            // Features that vary, so that the interior is not zero.
+            std::vector<double> features(3 * rows * cols);
+            for (std::size_t i = 0; i < features.size(); ++i) features[i] = 0.01 * static_cast<double>(i % 37);
+            const Inputs inputs = {test_host::make_double({rows, cols, 3}, features),
+                                   scalar(static_cast<double>(rows)), scalar(static_cast<double>(cols)), scalar(0),
+                                   scalar(-1)};
+            const test_host::CallResult result = test_host::call(mexFunction, nlhs, inputs);
+            ASSERT_FALSE(result.error.has_value()) << *result.error;
+            // Both fields, whether returned or not.
+            const std::vector<mxArray *> fields = test_host::created_arrays();
+            ASSERT_EQ(fields.size(), 2u);
+            for (mxArray *field : fields) {
+                const std::vector<double> &values = test_host::data_of(field);
+                ASSERT_EQ(values.size(), rows * cols);
+                for (std::size_t c = 0; c < cols; ++c) {
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        const double v = values[r + rows * c];
+                        if (in_frame(r, c, rows, cols)) {
+                            EXPECT_EQ(bits(v), 0u) << rows << " x " << cols << ", row " << r << ", column " << c;
+                        } else {
+                            EXPECT_FALSE(unwritten::is_unwritten(v)) << rows << " x " << cols << ", row " << r
+                                                                     << ", column " << c;
+                        }
+                    }
                 }
             }
+            EXPECT_EQ(test_host::live_allocations(), 0u) << "memory left allocated";
         }
-        EXPECT_EQ(test_host::live_allocations(), 0u) << "memory left allocated";
     }
 }
 
@@ -134,7 +154,7 @@ TEST_F(DriftmapEntryTest, HandsTheSizesSigmaAndOutputsToTheKernelInOrder) {
     EXPECT_NEAR(dy[6 + 13 * 6], 0.0, 1e-16);
     EXPECT_NEAR(dx[7 + 13 * 6], -shift, 1e-15);
     EXPECT_NEAR(dy[7 + 13 * 6], -shift, 1e-15);
-    // The frame keeps the host's zero fill, although the bright pixel's
+    // The frame reads 0, although the bright pixel's
     // neighbour (6, 4) lies in it.
     EXPECT_EQ(dx[6 + 13 * 4], 0.0);
     EXPECT_EQ(dy[6 + 13 * 4], 0.0);

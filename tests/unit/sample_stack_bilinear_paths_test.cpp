@@ -152,10 +152,20 @@ Points adversarial_points(std::int32_t rows, std::int32_t cols) {
 // a fraction that changes from sweep to sweep, so that runs of cells lie one
 // below the other (which a vector path may load whole) and break where a
 // column ends or the point sits on the last row; the grid is swept again
-// until there are at least `count` points.
+// until there are at least `count` points. First, where the columns are long
+// enough, runs of 24 cells one below the other that skip a row once, at each
+// of 16 places: a vector path that takes a near-run for a run would read the
+// skipped lane's cell one row too high, in whichever lane the skip falls.
 Points smooth_points(std::int32_t rows, std::int32_t cols, std::size_t count) {
     const double shifts[][2] = {{0.375, 0.625}, {0.0, 0.0}, {0.5, 0.25}, {0.999, 1e-9}};
     Points p;
+    constexpr std::int32_t kRun = 24;
+    for (std::int32_t skip = 0; rows > kRun + 1 && cols > 1 && skip < 16; ++skip) {
+        for (std::int32_t i = 0; i < kRun; ++i) {
+            p.x.push_back(1.5 + skip % (cols - 1));
+            p.y.push_back(1.25 + i + (i >= skip ? 1 : 0));
+        }
+    }
     for (std::size_t sweep = 0; p.x.size() < count; ++sweep) {
         const double *shift = shifts[sweep % 4];
         for (std::int32_t c = 1; c <= cols; ++c) {
@@ -314,6 +324,29 @@ TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
         for (std::size_t misalign : {0, 1}) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, misalign}, image, points));
+        }
+    }
+}
+
+// Stacks of images of more than 2^20 pixels, of which a path may sweep
+// fewer at a time than of small ones: every path, odd and even image counts,
+// the whole output held to the plain form.
+TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
+    const std::int32_t rows = 1031, cols = 1024;
+    const std::int32_t max_images = 5;
+    Points points = adversarial_points(rows, cols);
+    // The start of a smooth warp: runs of cells one below the other.
+    const std::ptrdiff_t smooth_count = 4 * rows;
+    const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(smooth_count));
+    points.x.insert(points.x.end(), smooth.x.begin(), smooth.x.begin() + smooth_count);
+    points.y.insert(points.y.end(), smooth.y.begin(), smooth.y.begin() + smooth_count);
+    const auto point_count = static_cast<std::int32_t>(points.x.size());
+    const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 11);
+    for (const auto &[name, path] : paths) {
+        for (std::int32_t images : {2, 3, 5}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, 1}, image, points));
         }
     }
 }

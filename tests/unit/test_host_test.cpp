@@ -1,7 +1,9 @@
 // Where the test host stands in for Octave's behaviour, it must behave as
 // Octave does: here its scalar read, mxGetScalar, which driftmap uses for M,
 // N and sigma. The expected outcomes are those of Octave 7.3's mxGetScalar,
-// seen by calling a one-line .mex on each kind of input in octave-cli.
+// seen by calling a one-line .mex on each kind of input in octave-cli. And
+// the arrays it creates unfilled hold the marker that the entry points'
+// tests look for, whatever fill the zero-filled ones are given.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include "double_bits.h"
 #include "mex_host.h"
 #include "test_host.h"
+#include "unwritten.h"
 
 namespace {
 
@@ -87,6 +90,26 @@ TEST(TestHostTest, ScalarReadOfASparseComplexArrayGivesTheRealPartOfItsFirstNonz
     const test_host::CallResult result = test_host::call(read_scalar, 0, {array});
     ASSERT_FALSE(result.error.has_value());
     EXPECT_EQ(read_value, 0.0);
+}
+
+// A plug-in that creates one unfilled array and one zero-filled one.
+void create_both(int, mxArray *plhs[], int, const mxArray *[]) {
+    const int dims[3] = {2, 3, 2};
+    plhs[0] = mxCreateUninitNumericArray_700(3, dims, mxDOUBLE_CLASS, mxREAL);
+    plhs[1] = mxCreateNumericArray_700(3, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
+TEST(TestHostTest, AnUnfilledArrayHoldsTheMarkerWhateverTheFillOfZeroFilledOnes) {
+    for (const double fill : {0.0, 7.0}) {
+        test_host::reset();
+        test_host::set_creation_fill(fill);
+        const test_host::CallResult result = test_host::call(create_both, 2, {});
+        ASSERT_FALSE(result.error.has_value());
+        EXPECT_EQ(test_host::arrays_created(), 2u);
+        EXPECT_EQ(test_host::dims_of(result.slots[0]), (std::vector<std::size_t>{2, 3, 2}));
+        for (double v : test_host::data_of(result.slots[0])) EXPECT_TRUE(unwritten::is_unwritten(v));
+        for (double v : test_host::data_of(result.slots[1])) EXPECT_EQ(v, fill);
+    }
 }
 
 }  // namespace
