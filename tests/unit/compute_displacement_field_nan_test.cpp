@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ namespace {
 
 using double_bits::bits;
 using double_bits::from_bits;
+using double_bits::hex;
 
 constexpr std::uint64_t kNaNResult = 0x7ff8000000000000u;
 constexpr std::int32_t kRows = 16, kCols = 14;  // interior rows 5..10, columns 5..8
@@ -41,12 +41,6 @@ std::vector<std::pair<const char *, Kernel>> kernels_the_cpu_has() {
         kernels.emplace_back("AVX-512", stackwarp::displacement::compute_displacement_field_avx512);
 #endif
     return kernels;
-}
-
-std::string hex(std::uint64_t pattern) {
-    char text[19];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(pattern));
-    return text;
 }
 
 double *placed(std::vector<double> &storage, std::size_t count, std::size_t offset) {

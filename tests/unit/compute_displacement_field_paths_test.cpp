@@ -89,7 +89,8 @@ testing::AssertionResult agrees_with_plain(Kernel kernel, std::int32_t rows, std
             return testing::AssertionFailure()
                    << rows << "x" << cols << " " << what << ", sigma " << sigma << ": "
                    << (output == 0 ? "column" : "row") << " displacement at row " << i % rows << ", column "
-                   << i / rows << ": got bits " << std::hex << bits(got[i]) << ", plain form gives " << bits(want[i]);
+                   << i / rows << ": got bits " << double_bits::hex(bits(got[i])) << ", plain form gives "
+                   << double_bits::hex(bits(want[i]));
         }
     }
     return testing::AssertionSuccess();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@ namespace {
 
 using double_bits::bits;
 using double_bits::from_bits;
+using double_bits::hex;
 
 constexpr std::uint64_t kPlainNaN = 0x7ff8000000000000u;     // Octave's NaN
 constexpr std::uint64_t kNegativeNaN = 0xfff8000000000000u;  // x86's default NaN
@@ -147,12 +147,6 @@ std::vector<std::pair<const char *, Path>> paths_the_cpu_has() {
     if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", stackwarp::bilinear::sample_stack_bilinear_avx512);
 #endif
     return paths;
-}
-
-std::string hex(std::uint64_t pattern) {
-    char text[19];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(pattern));
-    return text;
 }
 
 // count doubles starting `offset` doubles after a 64-byte boundary, inside

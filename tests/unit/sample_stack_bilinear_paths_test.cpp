@@ -227,7 +227,7 @@ testing::AssertionResult agrees_with_plain(Path path, const Case &c, const std::
         const std::size_t point = e % p, k = e / p;
         return testing::AssertionFailure() << describe(c) << ": point " << point << " (x = " << all.x[point]
                                            << ", y = " << all.y[point] << "), image " << k << ": got bits "
-                                           << std::hex << bits(g) << ", plain form gives " << bits(w);
+                                           << double_bits::hex(bits(g)) << ", plain form gives " << double_bits::hex(bits(w));
     }
     return testing::AssertionSuccess();
 }
