@@ -15,6 +15,7 @@
 #include "compute_displacement_field_paths.h"
 #include "cpu_features.h"
 #include "double_bits.h"
+#include "line_offset.h"
 #include "target_x86.h"
 #include "unwritten.h"
 
@@ -23,6 +24,7 @@ namespace {
 using double_bits::bits;
 using double_bits::from_bits;
 using double_bits::hex;
+using line_offset::placed;
 
 constexpr std::uint64_t kNaNResult = 0x7ff8000000000000u;
 constexpr std::int32_t kRows = 16, kCols = 14;  // interior rows 5..10, columns 5..8
@@ -41,13 +43,6 @@ std::vector<std::pair<const char *, Kernel>> kernels_the_cpu_has() {
         kernels.emplace_back("AVX-512", stackwarp::displacement::compute_displacement_field_avx512);
 #endif
     return kernels;
-}
-
-double *placed(std::vector<double> &storage, std::size_t count, std::size_t offset) {
-    storage.assign(count + 16, unwritten::marker());
-    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-    const std::size_t to_line = (64 - address % 64) % 64 / sizeof(double);
-    return storage.data() + to_line + offset;
 }
 
 // Both results of one interior pixel.

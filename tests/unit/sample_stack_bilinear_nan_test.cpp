@@ -12,6 +12,7 @@
 
 #include "cpu_features.h"
 #include "double_bits.h"
+#include "line_offset.h"
 #include "sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
 #include "target_x86.h"
@@ -22,6 +23,7 @@ namespace {
 using double_bits::bits;
 using double_bits::from_bits;
 using double_bits::hex;
+using line_offset::placed;
 
 constexpr std::uint64_t kPlainNaN = 0x7ff8000000000000u;     // Octave's NaN
 constexpr std::uint64_t kNegativeNaN = 0xfff8000000000000u;  // x86's default NaN
@@ -147,15 +149,6 @@ std::vector<std::pair<const char *, Path>> paths_the_cpu_has() {
     if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", stackwarp::bilinear::sample_stack_bilinear_avx512);
 #endif
     return paths;
-}
-
-// count doubles starting `offset` doubles after a 64-byte boundary, inside
-// storage that the caller keeps.
-double *placed(std::vector<double> &storage, std::size_t count, std::size_t offset) {
-    storage.assign(count + 16, unwritten::marker());
-    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-    const std::size_t to_line = (64 - address % 64) % 64 / sizeof(double);
-    return storage.data() + to_line + offset;
 }
 
 // Each table's points go round several times, so that each case lands in
