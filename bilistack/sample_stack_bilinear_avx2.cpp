@@ -160,8 +160,12 @@ struct Avx2Steps {
 
     // Each four points' weights are loaded once for all the run's images.
     template <int Images>
-    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &images,
                                             std::int32_t rows, std::int32_t, double fill) noexcept {
+        // A copy of the run that nothing else can reach: the NaN lanes' call
+        // out of line could write any memory for all the compiler knows, and
+        // would otherwise send it back to the run for every image.
+        const ImageRun run = images;
         const __m256d fill4 = _mm256_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
@@ -172,6 +176,9 @@ struct Avx2Steps {
             cells.bottom_right = _mm256_load_pd(tile.bottom_right + i);
             cells.inside =
                 _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i *>(tile.inside + i)));
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
             for (int g = 0; g < Images; ++g) {
                 _mm256_storeu_pd(run.out_of(g) + i,
                                  blend4(cells, tile.offset + i, run.image_of(g), rows, fill4, fill));

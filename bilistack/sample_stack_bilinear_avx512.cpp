@@ -200,8 +200,10 @@ struct Avx512Steps {
 
     // Each eight points' weights are loaded once for all the run's images.
     template <int Images>
-    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &images,
                                               std::int32_t rows, std::int32_t, double fill) noexcept {
+        // A copy of the run that nothing else can reach, as in the AVX2 path.
+        const ImageRun run = images;
         const __m512d fill8 = _mm512_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
