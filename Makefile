@@ -6,13 +6,16 @@
 #                  (preset release)
 #   make package   the Octave package build/release/stackwarp-<version>.tar.gz
 #   make dist      the archive for MATLAB, with both plug-ins built for Linux and
-#                  Windows x86-64: build/release-tests/stackwarp-<version>-matlab.zip
+#                  Windows x86-64: build/dist/stackwarp-<version>-matlab.zip (preset dist)
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
-#   make test      every test: the presets release-tests, scalar, avx2, sanitize
-#                  and fuzz in turn, each configured, built and run by ctest, then
-#                  the cross builds arm64 (under qemu) and windows (under Wine)
-#   make test-release, test-scalar, test-avx2, test-sanitize, test-fuzz: one of them
+#   make test      every test: the presets release-tests, scalar, avx2,
+#                  avx512-emulated, sanitize and fuzz in turn, each configured,
+#                  built and run by ctest, then the cross builds arm64 (under
+#                  qemu) and windows (under Wine); last, which kernel paths ran
+#                  natively, which emulated and which not at all
+#   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
+#                  test-fuzz: one of them
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
@@ -29,6 +32,9 @@ NOISE =
 DEMO_DIR = build/demo
 OCTAVE_CLI = octave-cli --no-gui --norc --no-history --quiet
 DEPENDENCIES = sh tools/install-dependencies.sh
+# Which kernel paths the named presets' tests ran natively, emulated or not
+# at all, from their last ctest logs.
+REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
 # CMake's builds run a make of their own with JOBS jobs: this make's flags and
 # job slots are not theirs. That make, under this one, would name every
 # folder it enters; a variable of every target (%) tells it not to, as make
@@ -36,7 +42,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-platforms fuzz-long demo package dist bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -49,12 +55,12 @@ package: all
 	cmake --build --preset release --target octave_package
 
 # The archive is built against the stand-in MATLAB installation of the
-# platform tests (tests/platforms), in their build tree; `make test` checks
-# it there.
+# platform tests (tests/platforms), in a tree without the tests; `make test`
+# makes it in the tests' tree too and checks it there.
 dist:
 	@$(DEPENDENCIES) dist
-	cmake --preset release-tests
-	cmake --build --preset release-tests -j $(JOBS) --target matlab_archive
+	cmake --preset dist
+	cmake --build --preset dist -j $(JOBS) --target matlab_archive
 
 # Configures, builds and tests preset $(1).
 define test_preset
@@ -72,10 +78,12 @@ test:
 	$(call test_preset,release-tests)
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
+	$(call test_preset,avx512-emulated)
 	$(call test_preset,sanitize)
 	$(call test_preset,fuzz)
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
+	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 windows
 
 test-release:
 	@$(DEPENDENCIES) test
@@ -88,6 +96,11 @@ test-scalar:
 test-avx2:
 	@$(DEPENDENCIES) test
 	$(call test_preset,avx2)
+
+test-avx512-emulated:
+	@$(DEPENDENCIES) test
+	$(call test_preset,avx512-emulated)
+	@$(REPORT_PATHS) avx512-emulated
 
 test-sanitize:
 	@$(DEPENDENCIES) test

@@ -13,7 +13,9 @@ function folder = stackwarp_build(folder)
 %   C++; in Octave: Octave's development files, Debian's liboctave-dev). The
 %   sources switch off fused multiply-add themselves, so the results keep
 %   every bit; the options below say the same to each compiler, for
-%   compilers that ignore the sources' own switches.
+%   compilers that ignore the sources' own switches. With MinGW-w64 on
+%   Windows its assembler is told to make aligned vector moves unaligned,
+%   where it can (binutils 2.38 or later): see docs/platforms.md.
 
 root = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(folder)
@@ -79,6 +81,10 @@ if status ~= 0
 end
 previous = getenv('CXXFLAGS');
 setenv('CXXFLAGS', [strtrim(defaults) ' ' ours]);
+% Octave for Windows compiles with MinGW-w64.
+if ispc()
+  setenv('CXXFLAGS', [getenv('CXXFLAGS') ' ' unaligned_vector_moves(true)]);
+end
 adapter = [sources_in(fullfile(root, 'host', 'octave')), sources_in(fullfile(root, 'host', 'octave_shared'))];
 adapter = [{['-I' fullfile(root, 'host', 'octave_shared')]}, adapter];
 % The plug-in's calls of mxGetPr go to the adapter's, which names the
@@ -107,17 +113,58 @@ end
 end
 
 function build_in_matlab(name, arguments, folder)
-% MATLAB's mex with the C API of R2017b (our host/mex_host.h names its
-% 32-bit-size operations itself) and the compiler's options for C++17
-% without contraction: MSVC takes them in COMPFLAGS, the others in CXXFLAGS.
+% MATLAB's mex with the C API of 32-bit sizes, -compatibleArrayDims (our
+% host/mex_host.h names its _700 operations itself; the option makes the
+% version function that mex adds report that API), and the compiler's
+% options for C++17 without contraction: MSVC takes them in COMPFLAGS, the
+% others in CXXFLAGS.
 compiler = mex.getCompilerConfigurations('C++', 'Selected');
 if isempty(compiler)
   error('stackwarp_build: mex has no C++ compiler set up; run mex -setup C++ first');
 end
 if ispc && strncmpi(compiler.ShortName, 'MSVC', 4)
   options = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+elseif ispc && strncmpi(compiler.ShortName, 'mingw', 5)
+  options = {['CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off ' unaligned_vector_moves(false)]};
 else
   options = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
-mex('-R2017b', options{:}, arguments{:}, '-outdir', folder, '-output', name);
+mex('-compatibleArrayDims', options{:}, arguments{:}, '-outdir', folder, '-output', name);
+end
+
+function option = unaligned_vector_moves(in_octave)
+% MinGW-w64's GCC, unless patched, spills AVX registers with 32- and 64-byte
+% aligned moves to a stack that Win64 aligns to 16 bytes only (GCC bug
+% 54412), which faults. The assembler of binutils 2.38 and later makes every
+% aligned vector move unaligned; an older one refuses the option, so a
+% trial compile decides. In Octave CXXFLAGS holds the build's flags already.
+option = '-Wa,-muse-unaligned-vector-move';
+folder = tempname();
+mkdir(folder);
+probe = fullfile(folder, 'probe.cpp');
+file = fopen(probe, 'w');
+fprintf(file, 'int stackwarp_probe = 0;\n');
+fclose(file);
+flags = getenv('CXXFLAGS');
+try
+  if in_octave
+    setenv('CXXFLAGS', [flags ' ' option]);
+    [~, status] = mkoctfile('-c', probe, '-o', fullfile(folder, 'probe.o'));
+  else
+    arguments = {'-c', ['CXXFLAGS=$CXXFLAGS ' option], probe, '-outdir', folder};
+    evalc('mex(arguments{:})');
+    status = 0;
+  end
+catch
+  status = 1;
+end
+if in_octave
+  setenv('CXXFLAGS', flags);
+end
+delete(fullfile(folder, '*'));
+rmdir(folder);
+if status ~= 0
+  option = '';
+  warning('stackwarp_build: this MinGW assembler cannot make aligned vector moves unaligned (binutils 2.38 or later can): with a GCC that aligns its AVX stack spills, the plug-ins can fault on Windows');
+end
 end

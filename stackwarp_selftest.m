@@ -5,7 +5,9 @@ function [passed, failed] = stackwarp_selftest()
 %   results are worked out by hand (the same bits on every machine), checks
 %   NaN outside the image and the messages with which both refuse bad
 %   calls, and prints one line per check, PASS or FAIL, and a last line
-%   'N passed, M failed'. Run it after addpath of the folder that holds
+%   'N passed, M failed'. Where the path finds the help files of the
+%   archive for MATLAB in place of plug-ins (in Octave, always), a NOTE line
+%   says so first. Run it after addpath of the folder that holds
 %   the plug-ins, from an archive, stackwarp_build or an installed package.
 %
 %   [PASSED, FAILED] = STACKWARP_SELFTEST also returns the two counts.
@@ -14,6 +16,13 @@ function [passed, failed] = stackwarp_selftest()
 
 fprintf('stackwarp self-test of\n  bilistack: %s\n  driftmap:  %s\n', ...
         found_or_not(which('bilistack')), found_or_not(which('driftmap')));
+plugins = {'bilistack', 'driftmap'};
+for i = 1:numel(plugins)
+  note = no_plugin_here(plugins{i});
+  if ~isempty(note)
+    fprintf('NOTE  %s\n', note);
+  end
+end
 
 checks = {
   'bilistack: two images a quarter pixel to the right (help example)', @bilistack_quarter_pixel
@@ -25,29 +34,29 @@ checks = {
   'driftmap: beside an edge each side drifts away from the other', @driftmap_edge
   'driftmap: one neighbour at weight exp(-1), correctly rounded', @driftmap_one_weight
   'driftmap: the frame 5 pixels wide stays 0; sigma = 0 gives NaN inside', @driftmap_frame_and_zero_sigma
-  'bilistack refuses two outputs', @() refusal('bilistack', 2, {1, 1, 1}, ...
+  'bilistack refuses two outputs', @() refusal('bilistack', 2, {1, 1, 1}, 'bilistack:tooManyOutputs', ...
       'Wrong number of output parameters, usage:  Output_images = bilistack(Input_images, X, Y)')
-  'bilistack refuses two inputs', @() refusal('bilistack', 0, {1, 1}, ...
+  'bilistack refuses two inputs', @() refusal('bilistack', 0, {1, 1}, 'bilistack:wrongInputCount', ...
       'Wrong number of input parameters, usage:  Output_images = bilistack(Input_images, X, Y)')
-  'bilistack refuses single', @() refusal('bilistack', 0, {single(1), 1, 1}, ...
+  'bilistack refuses single', @() refusal('bilistack', 0, {single(1), 1, 1}, 'bilistack:notDouble', ...
       'bilistack: Input arguments must be double.')
-  'bilistack refuses X and Y of other counts', @() refusal('bilistack', 0, {1, ones(1, 6), ones(1, 5)}, ...
+  'bilistack refuses X and Y of other counts', @() refusal('bilistack', 0, {1, ones(1, 6), ones(1, 5)}, 'bilistack:sizeMismatch', ...
       'Inputs X, Y must have the same size')
-  'bilistack refuses sparse', @() refusal('bilistack', 0, {sparse(eye(2)), 1, 1}, ...
+  'bilistack refuses sparse', @() refusal('bilistack', 0, {sparse(eye(2)), 1, 1}, 'bilistack:sparseInput', ...
       'bilistack: Input arguments must be full (not sparse).')
-  'bilistack refuses complex', @() refusal('bilistack', 0, {eye(2) * 1i, 1, 1}, ...
+  'bilistack refuses complex', @() refusal('bilistack', 0, {eye(2) * 1i, 1, 1}, 'bilistack:complexInput', ...
       'bilistack: Input arguments must be real.')
-  'bilistack refuses a size of 2^31 or more', @() refusal('bilistack', 0, {zeros(0, 3e9), 1, 1}, ...
+  'bilistack refuses a size of 2^31 or more', @() refusal('bilistack', 0, {zeros(0, 3e9), 1, 1}, 'bilistack:tooLarge', ...
       'bilistack: Inputs are too large (more than 2147483647 points or pixels along one size).')
-  'driftmap refuses three outputs', @() refusal('driftmap', 3, {zeros(11, 11, 3), 11, 11, 0, -1}, ...
+  'driftmap refuses three outputs', @() refusal('driftmap', 3, {zeros(11, 11, 3), 11, 11, 0, -1}, 'driftmap:tooManyOutputs', ...
       'Wrong number of output parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)')
-  'driftmap refuses four inputs', @() refusal('driftmap', 0, {zeros(11, 11, 3), 11, 11, 0}, ...
+  'driftmap refuses four inputs', @() refusal('driftmap', 0, {zeros(11, 11, 3), 11, 11, 0}, 'driftmap:wrongInputCount', ...
       'Wrong number of input parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)')
-  'driftmap refuses single features', @() refusal('driftmap', 0, {single(zeros(12, 11, 3)), 12, 11, 0, -1}, ...
+  'driftmap refuses single features', @() refusal('driftmap', 0, {single(zeros(12, 11, 3)), 12, 11, 0, -1}, 'driftmap:featuresNotFullRealDouble', ...
       'driftmap: Features must be a full real double array.')
-  'driftmap refuses a NaN size', @() refusal('driftmap', 0, {zeros(12, 11, 3), NaN, 11, 0, -1}, ...
+  'driftmap refuses a NaN size', @() refusal('driftmap', 0, {zeros(12, 11, 3), NaN, 11, 0, -1}, 'driftmap:invalidSize', ...
       'driftmap: M and N must be finite non-negative sizes.')
-  'driftmap refuses too few features', @() refusal('driftmap', 0, {zeros(12, 11, 3), 13, 11, 0, -1}, ...
+  'driftmap refuses too few features', @() refusal('driftmap', 0, {zeros(12, 11, 3), 13, 11, 0, -1}, 'driftmap:featuresTooShort', ...
       'driftmap: Features must hold at least 3*M*N elements.')
 };
 
@@ -78,6 +87,26 @@ if isempty(path)
   text = '(not on the path)';
 else
   text = path;
+end
+end
+
+function note = no_plugin_here(name)
+% Where the path finds the help file of the archive for MATLAB, none of its
+% MEX files fits the host (in Octave, none ever does): every check of NAME
+% fails, and this says why.
+note = '';
+[folder, ~, ext] = fileparts(which(name));
+if ~strcmp(ext, '.m') || (exist(fullfile(folder, [name '.mexa64']), 'file') == 0 && ...
+                          exist(fullfile(folder, [name '.mexw64']), 'file') == 0)
+  return
+end
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  note = sprintf(['%s: %s holds the build for MATLAB, which Octave cannot load. For Octave, install the ' ...
+                  'Octave package or build with stackwarp_build, and put that build on the path instead.'], ...
+                 name, folder);
+else
+  note = sprintf('%s: %s holds no MEX file for this platform (.%s); build one with stackwarp_build.', ...
+                 name, folder, mexext);
 end
 end
 
@@ -183,9 +212,10 @@ problem = first_of({same_bits(isnan(Dx), inside), same_bits(isnan(Dy), inside), 
                     same_bits(Dx(~inside), zeros(sum(~inside(:)), 1)), same_bits(small, zeros(10))});
 end
 
-function problem = refusal(name, outputs, inputs, message)
-% The call must end in the error MESSAGE; Octave puts the function's name in
-% front of a message that lacks it, MATLAB raises it as it stands.
+function problem = refusal(name, outputs, inputs, identifier, message)
+% The call must end in the error MESSAGE with IDENTIFIER; Octave puts the
+% function's name in front of a message that lacks it, MATLAB raises it as it
+% stands.
 if exist('OCTAVE_VERSION', 'builtin') ~= 0 && ~strncmp(message, [name ': '], numel(name) + 2)
   message = [name ': ' message];
 end
@@ -197,10 +227,12 @@ try
     [results{:}] = feval(name, inputs{:});
   end
 catch failure
-  if strcmp(failure.message, message)
-    problem = '';
-  else
+  if ~strcmp(failure.message, message)
     problem = sprintf('the message was "%s", not "%s"', failure.message, message);
+  elseif ~strcmp(failure.identifier, identifier)
+    problem = sprintf('the identifier was "%s", not "%s"', failure.identifier, identifier);
+  else
+    problem = '';
   end
   return
 end

@@ -40,14 +40,24 @@
 %   the value is the NaN of a point outside. So the bits are the same on
 %   every machine and in every call.
 %
-%   Errors (in Octave, "bilistack: " goes before a message without it):
-%     more than one output     Wrong number of output parameters, usage:  ...
-%     not three inputs         Wrong number of input parameters, usage:  ...
-%     an input not double      bilistack: Input arguments must be double.
-%     X, Y of other counts     Inputs X, Y must have the same size
-%     a sparse input           bilistack: Input arguments must be full (not sparse).
-%     a complex input          bilistack: Input arguments must be real.
-%     a size over 2^31 - 1     bilistack: Inputs are too large (...).
+%   Errors, each with its identifier, which a try/catch block reads as
+%   err.identifier (in Octave, "bilistack: " goes before a message without it):
+%     bilistack:tooManyOutputs   more than one output
+%                                Wrong number of output parameters, usage:  ...
+%     bilistack:wrongInputCount  not three inputs
+%                                Wrong number of input parameters, usage:  ...
+%     bilistack:notDouble        an input not double
+%                                bilistack: Input arguments must be double.
+%     bilistack:sizeMismatch     X, Y of other dimension or element counts
+%                                Inputs X, Y must have the same size
+%     bilistack:sparseInput      a sparse input
+%                                bilistack: Input arguments must be full (not sparse).
+%     bilistack:complexInput     a complex input
+%                                bilistack: Input arguments must be real.
+%     bilistack:tooLarge         a size over 2^31 - 1
+%                                bilistack: Inputs are too large (...).
+%     bilistack:outOfMemory      no memory for the output's size vector
+%                                bilistack: Out of memory for the output's size vector.
 %
 %   Example: sample a stack of two images a quarter pixel to the right
 %     I = cat(3, magic(4), 10 * magic(4));
@@ -223,6 +233,32 @@
 %! R = help_text_bilinear (S, x, y);
 %! assert (isnan (J), isnan (R));
 %! assert (typecast (J(! isnan (J)), "uint64"), typecast (R(! isnan (R)), "uint64"));
+
+%!test
+%! ## A call that samples nothing does not read its inputs: a stack of 10^12
+%! ## elements (a diagonal matrix), which no memory holds, at no points, and
+%! ## points that would take 16 GB each as arrays for no images.
+%! assert (size (bilistack (eye (1e6), [], [])), [0 0]);
+%! assert (size (bilistack (zeros (2, 2, 0), 1:2e9, 1:2e9)), [1 2e9 0]);
+
+%!test
+%! ## Each kind of refusal has its own identifier.
+%! calls = {"[a, b] = bilistack (1, 1, 1);", "bilistack:tooManyOutputs";
+%!          "bilistack (1, 1);", "bilistack:wrongInputCount";
+%!          "bilistack (single (1), 1, 1);", "bilistack:notDouble";
+%!          "bilistack (1, ones (1, 6), ones (1, 5));", "bilistack:sizeMismatch";
+%!          "bilistack (sparse (eye (2)), 1, 1);", "bilistack:sparseInput";
+%!          "bilistack (eye (2) * 1i, 1, 1);", "bilistack:complexInput";
+%!          "bilistack (zeros (0, 3e9), 1, 1);", "bilistack:tooLarge"};
+%! for k = 1:rows (calls)
+%!   identifier = "";
+%!   try
+%!     eval (calls{k, 1});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, calls{k, 2});
+%! endfor
 
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the

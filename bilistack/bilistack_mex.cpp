@@ -10,17 +10,30 @@
 
 namespace {
 
-const char kOutputCountMessage[] =
-    "Wrong number of output parameters, usage:  Output_images = bilistack(Input_images, X, Y)";
-const char kInputCountMessage[] =
-    "Wrong number of input parameters, usage:  Output_images = bilistack(Input_images, X, Y)";
-const char kClassMessage[] = "bilistack: Input arguments must be double.";
-const char kSizeMessage[] = "Inputs X, Y must have the same size";
-const char kSparseMessage[] = "bilistack: Input arguments must be full (not sparse).";
-const char kComplexMessage[] = "bilistack: Input arguments must be real.";
-const char kTooLargeMessage[] =
-    "bilistack: Inputs are too large (more than 2147483647 points or pixels along one size).";
-const char kOutOfMemoryMessage[] = "bilistack: Out of memory for the output's size vector.";
+// Each refusal: its identifier, by which a caller's try/catch can tell it
+// from the others, and its message.
+struct Refusal {
+    const char *identifier;
+    const char *message;
+};
+
+const Refusal kTooManyOutputs = {
+    "bilistack:tooManyOutputs",
+    "Wrong number of output parameters, usage:  Output_images = bilistack(Input_images, X, Y)"};
+const Refusal kWrongInputCount = {
+    "bilistack:wrongInputCount",
+    "Wrong number of input parameters, usage:  Output_images = bilistack(Input_images, X, Y)"};
+const Refusal kNotDouble = {"bilistack:notDouble", "bilistack: Input arguments must be double."};
+const Refusal kSizeMismatch = {"bilistack:sizeMismatch", "Inputs X, Y must have the same size"};
+const Refusal kSparse = {"bilistack:sparseInput", "bilistack: Input arguments must be full (not sparse)."};
+const Refusal kComplex = {"bilistack:complexInput", "bilistack: Input arguments must be real."};
+const Refusal kTooLarge = {
+    "bilistack:tooLarge",
+    "bilistack: Inputs are too large (more than 2147483647 points or pixels along one size)."};
+const Refusal kOutOfMemory = {"bilistack:outOfMemory", "bilistack: Out of memory for the output's size vector."};
+
+// The message goes as an argument, never as a format.
+[[noreturn]] void refuse(const Refusal &refusal) { mexErrMsgIdAndTxt(refusal.identifier, "%s", refusal.message); }
 
 constexpr std::uint64_t kInt32Max = 2147483647u;
 
@@ -63,21 +76,21 @@ bool fits_int32_sizes(const mxArray *images, const mxArray *x, int &image_count)
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (nlhs > 1) mexErrMsgTxt(kOutputCountMessage);
-    if (nrhs != 3) mexErrMsgTxt(kInputCountMessage);
+    if (nlhs > 1) refuse(kTooManyOutputs);
+    if (nrhs != 3) refuse(kWrongInputCount);
 
     const mxArray *images = prhs[0];
     const mxArray *x = prhs[1];
     const mxArray *y = prhs[2];
-    if (!mxIsDouble(images) || !mxIsDouble(x) || !mxIsDouble(y)) mexErrMsgTxt(kClassMessage);
-    if (mxGetNumberOfDimensions_700(x) != mxGetNumberOfDimensions_700(y)) mexErrMsgTxt(kSizeMessage);
-    if (mxGetNumberOfElements(x) != mxGetNumberOfElements(y)) mexErrMsgTxt(kSizeMessage);
+    if (!mxIsDouble(images) || !mxIsDouble(x) || !mxIsDouble(y)) refuse(kNotDouble);
+    if (mxGetNumberOfDimensions_700(x) != mxGetNumberOfDimensions_700(y)) refuse(kSizeMismatch);
+    if (mxGetNumberOfElements(x) != mxGetNumberOfElements(y)) refuse(kSizeMismatch);
     // A sparse array's data is not a dense column-major buffer, and a complex
     // one would be sampled as its real part alone.
-    if (mxIsSparse(images) || mxIsSparse(x) || mxIsSparse(y)) mexErrMsgTxt(kSparseMessage);
-    if (mxIsComplex(images) || mxIsComplex(x) || mxIsComplex(y)) mexErrMsgTxt(kComplexMessage);
+    if (mxIsSparse(images) || mxIsSparse(x) || mxIsSparse(y)) refuse(kSparse);
+    if (mxIsComplex(images) || mxIsComplex(x) || mxIsComplex(y)) refuse(kComplex);
     int image_count = 0;
-    if (!fits_int32_sizes(images, x, image_count)) mexErrMsgTxt(kTooLargeMessage);
+    if (!fits_int32_sizes(images, x, image_count)) refuse(kTooLarge);
 
     const int x_rows = static_cast<int>(mxGetM(x));
     const int x_cols = static_cast<int>(mxGetN(x));
@@ -90,7 +103,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // A host may give no memory rather than end the call itself; nothing has
     // been created yet, so the refusal leaves nothing behind.
     int *output_dims = static_cast<int *>(mxCalloc(static_cast<size_t>(ndim), sizeof(int)));
-    if (output_dims == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
+    if (output_dims == nullptr) refuse(kOutOfMemory);
     output_dims[0] = x_rows;
     output_dims[1] = x_cols;
     for (int i = 2; i < ndim; ++i) output_dims[i] = image_dims[i];
@@ -98,13 +111,18 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
     const int rows = image_dims[0];
     const int cols = image_dims[1];
-    const double *image_data = mxGetPr(images);
-    const double *x_data = mxGetPr(x);
-    const double *y_data = mxGetPr(y);
+    // With no points or no images nothing is sampled, and the inputs' data
+    // is not asked for: a host may have to make it first (Octave a range's),
+    // which can take longer than the call, or more memory than there is.
+    const int point_count = x_rows * x_cols;
+    const bool samples = point_count > 0 && image_count > 0;
+    const double *image_data = samples ? mxGetPr(images) : nullptr;
+    const double *x_data = samples ? mxGetPr(x) : nullptr;
+    const double *y_data = samples ? mxGetPr(y) : nullptr;
     double *output = mxGetPr(plhs[0]);
     // Points outside get the host's own NaN.
     const double fill = mxGetNaN();
-    sample_stack_bilinear(image_data, x_data, y_data, output, x_rows * x_cols, rows, cols, image_count, fill);
+    sample_stack_bilinear(image_data, x_data, y_data, output, point_count, rows, cols, image_count, fill);
 
     mxFree(output_dims);
 }

@@ -48,6 +48,7 @@ function(stackwarp_add_kernel name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${name} PRIVATE -fno-exceptions)
   endif()
+  stackwarp_emulate_avx512(${KERNEL_SOURCES})
   # For the Octave package, which compiles every source itself.
   set(kernel_files ${KERNEL_SOURCES})
   list(TRANSFORM kernel_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
@@ -112,11 +113,17 @@ function(stackwarp_add_matlab_plugin name)
   cmake_parse_arguments(MATLAB "" "HELP;KERNEL" "SOURCES" ${ARGN})
   matlab_add_mex(NAME ${name}_matlab MODULE SRC ${MATLAB_SOURCES} OUTPUT_NAME ${name} R2017b)
   target_link_libraries(${name}_matlab ${MATLAB_KERNEL} stackwarp_host_interface)
+  # The plug-ins take 32-bit sizes (the _700 operations): the API of mex
+  # -compatibleArrayDims, whose macro makes MATLAB's version source report it.
+  target_compile_definitions(${name}_matlab PRIVATE MX_COMPAT_32)
   # MATLAB loads its own C++ runtime, of its own version: the plug-in
   # carries ours inside instead of needing libstdc++ and libgcc_s.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     target_link_options(${name}_matlab PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  # MATLAB has its libmx and libmex loaded before any MEX file: a search path
+  # would only carry the building machine's folders to the user's.
+  set_target_properties(${name}_matlab PROPERTIES SKIP_BUILD_RPATH ON)
   stackwarp_install_plugin(${name}_matlab ${MATLAB_HELP} ${STACKWARP_INSTALL_DIR}/matlab)
 endfunction()
 

@@ -6,6 +6,9 @@
 # (the .mexw64 targets of preset windows, MinGW-w64) in WORK_DIR/windows,
 # stages them in WORK_DIR/stage/stackwarp with their help files, the
 # self-test, the licence and README.txt, and zips that folder into OUTPUT.
+# Each help file there is a function: the source's help text, then the body
+# of matlab-archive/plugin_function.m.in, which runs only where none of the
+# folder's MEX files fits the host (in Octave, for one) and says so.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
 stackwarp_require_arguments(SOURCE_DIR STAND_IN WORK_DIR PLUGINS VERSION ZIP OUTPUT)
@@ -34,9 +37,16 @@ set(folder stackwarp)
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage}/${folder})
 set(files)
+file(READ ${SOURCE_DIR}/matlab-archive/plugin_function.m.in function_body)
 foreach(plugin IN LISTS PLUGINS)
-  file(COPY ${SOURCE_DIR}/${plugin}/${plugin}.m ${WORK_DIR}/linux/${plugin}/${plugin}.mexa64
-            ${WORK_DIR}/windows/mexw64/${plugin}.mexw64 DESTINATION ${stage}/${folder})
+  file(COPY ${WORK_DIR}/linux/${plugin}/${plugin}.mexa64 ${WORK_DIR}/windows/mexw64/${plugin}.mexw64
+       DESTINATION ${stage}/${folder})
+  # The help text is read as it stands: configure_file would take an @ in it
+  # for a variable.
+  file(READ ${SOURCE_DIR}/${plugin}/${plugin}.m help)
+  string(REPLACE "@PLUGIN@" ${plugin} body "${function_body}")
+  string(REPLACE "@VERSION@" ${VERSION} body "${body}")
+  file(WRITE ${stage}/${folder}/${plugin}.m "function varargout = ${plugin}(varargin)\n${help}\n${body}")
   list(APPEND files ${folder}/${plugin}.m ${folder}/${plugin}.mexa64 ${folder}/${plugin}.mexw64)
 endforeach()
 file(COPY ${SOURCE_DIR}/stackwarp_selftest.m ${SOURCE_DIR}/COPYING DESTINATION ${stage}/${folder})

@@ -103,7 +103,7 @@ inline bool cpu_has_avx2_fma() noexcept {
 }
 
 // The AVX-512 code also uses AVX2 and FMA on narrower vectors.
-inline bool cpu_has_avx512() noexcept {
+inline bool cpu_has_native_avx512() noexcept {
 #if STACKWARP_X86
     if (!cpu_has_avx2_fma()) return false;
     const unsigned long long state = cpuid::kXcr0XmmState | cpuid::kXcr0YmmState | cpuid::kXcr0OpmaskState |
@@ -112,6 +112,18 @@ inline bool cpu_has_avx512() noexcept {
     return (cpuid::extended_features_if_saved(state) & needed) == needed;
 #else
     return false;
+#endif
+}
+
+// Whether the kernels' AVX-512 paths run here. A build with
+// STACKWARP_EMULATED_AVX512 (the tests' avx512-emulated preset) compiles them
+// for AVX2 and FMA through portable forms of the AVX-512 intrinsics, so they
+// run wherever AVX2 and FMA do, and the dispatch takes them there.
+inline bool cpu_has_avx512() noexcept {
+#if STACKWARP_EMULATED_AVX512
+    return cpu_has_avx2_fma();
+#else
+    return cpu_has_native_avx512();
 #endif
 }
 

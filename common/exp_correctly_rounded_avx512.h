@@ -172,9 +172,11 @@ STACKWARP_AVX512_TARGET STACKWARP_EXP_INLINE __m512d exp_correctly_rounded8(__m5
 
     // The rounding test, on the pair as it comes: head + tail moved by
     // +-delta brackets the exact value also after tail +- delta is rounded
-    // (by at most 2^-70.8 head), and rounding is monotonic. delta = 2^-65,
-    // at least 2^-66 head since head < 2.01, needs no product. For
-    // |x| <= 707 the result is normal.
+    // (by at most 2^-70.8 head), and rounding is monotonic. delta = 2^-65
+    // needs no product: it is at least 2^-66 head, as head < 1.995 (th is at
+    // most the table's 2^(127/128) < 1.9892, |a_h| at most ln2/256 + 2^-35 <
+    // 0.00271, and 1.9892 (1 + 0.00271) < 1.9946). For |x| <= 707 the result
+    // is normal.
     const __m512d delta = _mm512_set1_pd(0x1p-65);
     const __m512d upper = _mm512_add_pd(head, _mm512_add_pd(tail, delta));
     const __m512d lower = _mm512_add_pd(head, _mm512_sub_pd(tail, delta));

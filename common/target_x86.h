@@ -11,7 +11,8 @@
 // instructions, after the dispatch has found them on the CPU. MSVC compiles
 // any intrinsic without such a marking. STACKWARP_AVX512_TARGET is the same
 // for AVX-512 code (the subsets F, DQ and VL, with AVX2 and FMA on narrower
-// vectors), called only where stackwarp::cpu_has_avx512() holds.
+// vectors), called only where stackwarp::cpu_has_avx512() holds; the build
+// option STACKWARP_EMULATED_AVX512 makes it the AVX2 attribute.
 #ifndef STACKWARP_COMMON_TARGET_X86_H
 #define STACKWARP_COMMON_TARGET_X86_H
 
@@ -22,9 +23,18 @@
 #define STACKWARP_X86 0
 #endif
 
+#ifndef STACKWARP_EMULATED_AVX512
+#define STACKWARP_EMULATED_AVX512 0
+#endif
+
 #if STACKWARP_X86 && (defined(__GNUC__) || defined(__clang__))
 #define STACKWARP_AVX2_TARGET __attribute__((target("avx2,fma")))
+#if STACKWARP_EMULATED_AVX512
+// The AVX-512 intrinsics are the tests' portable forms (tests/emulated_avx512/).
+#define STACKWARP_AVX512_TARGET STACKWARP_AVX2_TARGET
+#else
 #define STACKWARP_AVX512_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
+#endif
 #else
 #define STACKWARP_AVX2_TARGET
 #define STACKWARP_AVX512_TARGET

@@ -31,6 +31,11 @@
 ##   addpath ("build/release/oct")
 function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   t_total = tic ();
+  ## Ended by a signal, Octave would save the variables into the current
+  ## folder (octave-workspace), the source tree's root under `make demo`.
+  dumps = {@sigterm_dumps_octave_core, @sighup_dumps_octave_core, @crash_dumps_octave_core};
+  dumped = cellfun (@(f) f (false), dumps);
+  restore_dumps = onCleanup (@() cellfun (@(f, d) f (d), dumps, num2cell (dumped)));
   here = fileparts (mfilename ("fullpath"));
   if (nargin < 1)
     image_file = "";

@@ -16,7 +16,8 @@
 std::size_t displacement_scratch_doubles(std::int32_t rows, std::int32_t cols) noexcept;
 
 // features: rows x cols x 3 doubles, column-major, channel after channel;
-//           channel k of pixel (r, c) at r + rows * (c + cols * k).
+//           channel k of pixel (r, c) at r + rows * (c + cols * k); not read,
+//           and may be null, when the image has no interior pixel.
 // sigma: divisor of the squared distance in the exponent, used as it is:
 //        negative favours the closest neighbours, positive the farthest.
 // column_displacement, row_displacement: rows x cols doubles, element (r, c)

@@ -47,18 +47,25 @@
 %
 %   With one output or none, only Dx is returned.
 %
-%   Errors (in Octave, "driftmap: " goes before a message without it):
-%     more than two outputs      Wrong number of output parameters, usage:  ...
-%     not five inputs            Wrong number of input parameters, usage:  ...
-%     Features not a full real double array
+%   Errors, each with its identifier, which a try/catch block reads as
+%   err.identifier (in Octave, "driftmap: " goes before a message without it):
+%     driftmap:tooManyOutputs    more than two outputs
+%                                Wrong number of output parameters, usage:  ...
+%     driftmap:wrongInputCount   not five inputs
+%                                Wrong number of input parameters, usage:  ...
+%     driftmap:featuresNotFullRealDouble
+%                                Features not a full real double array:
 %                                driftmap: Features must be a full real double array.
-%     M or N empty or not a number (a cell, a struct, ...), or NaN, Inf,
-%     negative after truncation, or 2^31 or more
+%     driftmap:invalidSize       M or N empty or not a number (a cell, a
+%                                struct, ...), or NaN, Inf, negative after
+%                                truncation, or 2^31 or more:
 %                                driftmap: M and N must be finite non-negative sizes.
-%     fewer than 3*M*N elements in Features
+%     driftmap:featuresTooShort  fewer than 3*M*N elements in Features
 %                                driftmap: Features must hold at least 3*M*N elements.
-%     sigma empty or not a number (a cell, a struct, ...)
+%     driftmap:invalidSigma      sigma empty or not a number (a cell, a struct, ...)
 %                                driftmap: sigma must be a number.
+%     driftmap:outOfMemory       no memory for the edge weights of one column
+%                                driftmap: Out of memory for the edge weights of one column.
 %
 %   Example: beside an edge, each side drifts away from the other
 %     F = zeros(20, 20, 3);
@@ -255,6 +262,31 @@
 %!test
 %! ## The help text describes the call.
 %! assert (! isempty (strfind (evalc ("help driftmap"), "[Dx, Dy] = driftmap(Features, M, N, Unused, sigma)")));
+
+%!test
+%! ## With no pixel inside the frame, Features is not read: here a range of
+%! ## 10^12 elements, which no memory holds.
+%! [Dx, Dy] = driftmap (1:1e12, 10, 2000, 0, -1);
+%! assert (size (Dx), [10 2000]);
+%! assert (all (Dx(:) == 0 & Dy(:) == 0));
+
+%!test
+%! ## Each kind of refusal has its own identifier.
+%! calls = {"[a, b, c] = driftmap (1);", "driftmap:tooManyOutputs";
+%!          "driftmap ();", "driftmap:wrongInputCount";
+%!          "driftmap (single (zeros (12, 11, 3)), 12, 11, 0, -1);", "driftmap:featuresNotFullRealDouble";
+%!          "driftmap (zeros (12, 11, 3), NaN, 11, 0, -1);", "driftmap:invalidSize";
+%!          "driftmap (zeros (1, 395), 12, 11, 0, -1);", "driftmap:featuresTooShort";
+%!          "driftmap (zeros (12, 11, 3), 12, 11, 0, []);", "driftmap:invalidSigma"};
+%! for k = 1:rows (calls)
+%!   identifier = "";
+%!   try
+%!     eval (calls{k, 1});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, calls{k, 2});
+%! endfor
 
 % These refusals travel with the plug-in and run from an installed package,
 % which has no tests/refusals/: the whole table of refused calls, which the

@@ -13,15 +13,29 @@
 
 namespace {
 
-const char kOutputCountMessage[] =
-    "Wrong number of output parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
-const char kInputCountMessage[] =
-    "Wrong number of input parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)";
-const char kFeaturesClassMessage[] = "driftmap: Features must be a full real double array.";
-const char kSizeMessage[] = "driftmap: M and N must be finite non-negative sizes.";
-const char kFeaturesCountMessage[] = "driftmap: Features must hold at least 3*M*N elements.";
-const char kSigmaMessage[] = "driftmap: sigma must be a number.";
-const char kOutOfMemoryMessage[] = "driftmap: Out of memory for the edge weights of one column.";
+// Each refusal: its identifier, by which a caller's try/catch can tell it
+// from the others, and its message.
+struct Refusal {
+    const char *identifier;
+    const char *message;
+};
+
+const Refusal kTooManyOutputs = {
+    "driftmap:tooManyOutputs",
+    "Wrong number of output parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)"};
+const Refusal kWrongInputCount = {
+    "driftmap:wrongInputCount",
+    "Wrong number of input parameters, usage:  [Dx, Dy] = driftmap(Features, M, N, Unused, sigma)"};
+const Refusal kFeaturesNotFullRealDouble = {"driftmap:featuresNotFullRealDouble",
+                                            "driftmap: Features must be a full real double array."};
+const Refusal kInvalidSize = {"driftmap:invalidSize", "driftmap: M and N must be finite non-negative sizes."};
+const Refusal kFeaturesTooShort = {"driftmap:featuresTooShort",
+                                   "driftmap: Features must hold at least 3*M*N elements."};
+const Refusal kInvalidSigma = {"driftmap:invalidSigma", "driftmap: sigma must be a number."};
+const Refusal kOutOfMemory = {"driftmap:outOfMemory", "driftmap: Out of memory for the edge weights of one column."};
+
+// The message goes as an argument, never as a format.
+[[noreturn]] void refuse(const Refusal &refusal) { mexErrMsgIdAndTxt(refusal.identifier, "%s", refusal.message); }
 
 // Whether the host's scalar read gives the input a value: a numeric, logical
 // or character array with at least one element. Any other input (empty, a
@@ -44,27 +58,31 @@ std::int32_t read_size(const mxArray *size) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (nlhs > 2) mexErrMsgTxt(kOutputCountMessage);
-    if (nrhs != 5) mexErrMsgTxt(kInputCountMessage);
+    if (nlhs > 2) refuse(kTooManyOutputs);
+    if (nrhs != 5) refuse(kWrongInputCount);
 
     const mxArray *features = prhs[0];
     // A sparse array's data is no column-major image, and a complex one
     // would be read as its real part alone.
-    if (!mxIsDouble(features) || mxIsSparse(features) || mxIsComplex(features)) mexErrMsgTxt(kFeaturesClassMessage);
+    if (!mxIsDouble(features) || mxIsSparse(features) || mxIsComplex(features)) refuse(kFeaturesNotFullRealDouble);
 
     const std::int32_t rows = read_size(prhs[1]);
-    if (rows < 0) mexErrMsgTxt(kSizeMessage);
+    if (rows < 0) refuse(kInvalidSize);
     const std::int32_t cols = read_size(prhs[2]);
-    if (cols < 0) mexErrMsgTxt(kSizeMessage);
+    if (cols < 0) refuse(kInvalidSize);
 
     // Both sizes are below 2^31, so 3 * rows * cols stays below 2^64.
     const std::uint64_t needed = 3u * static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
-    if (static_cast<std::uint64_t>(mxGetNumberOfElements(features)) < needed) mexErrMsgTxt(kFeaturesCountMessage);
+    if (static_cast<std::uint64_t>(mxGetNumberOfElements(features)) < needed) refuse(kFeaturesTooShort);
 
     // Only Features' data is used: its own shape is never consulted, and
-    // anything beyond its first 3 * rows * cols elements is not read.
-    const double *feature_data = mxGetPr(features);
-    if (!has_scalar_value(prhs[4])) mexErrMsgTxt(kSigmaMessage);
+    // anything beyond its first 3 * rows * cols elements is not read. With
+    // no pixel inside the frame (no scratch needed) the kernel reads none,
+    // and the data is not asked for: a host may have to make it first
+    // (Octave a range's), which can take longer than the call.
+    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
+    const double *feature_data = scratch_doubles > 0 ? mxGetPr(features) : nullptr;
+    if (!has_scalar_value(prhs[4])) refuse(kInvalidSigma);
     const double sigma = mxGetScalar(prhs[4]);
 
     plhs[0] = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
@@ -79,11 +97,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     // The kernel keeps the edge weights around one column, a few times M
     // doubles, in memory from the host, which reclaims it should the call end
     // in an error; the outputs too, should there be no such memory.
-    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
     double *scratch = nullptr;
     if (scratch_doubles > 0) {
         scratch = static_cast<double *>(mxCalloc(scratch_doubles, sizeof(double)));
-        if (scratch == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
+        if (scratch == nullptr) refuse(kOutOfMemory);
     }
     compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement, scratch);
     if (scratch != nullptr) mxFree(scratch);

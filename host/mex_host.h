@@ -57,6 +57,18 @@ STACKWARP_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const
  * provide a way on. */
 STACKWARP_NORETURN void mexErrMsgTxt(const char *message);
 
+/* The same, with an identifier ("plugin:category") that a caller's
+ * try/catch can tell refusals apart by. The message is a printf format, as
+ * in the hosts' own; the plug-ins pass their fixed texts through "%s". */
+#if defined(__GNUC__)
+#define STACKWARP_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#else
+#define STACKWARP_PRINTF_FORMAT(format_index, first_argument)
+#endif
+STACKWARP_NORETURN void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+    STACKWARP_PRINTF_FORMAT(2, 3);
+
 bool mxIsDouble(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 bool mxIsComplex(const mxArray *array);

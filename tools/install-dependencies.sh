@@ -3,8 +3,10 @@
 #   build  the plug-ins and the Octave package (`make`, `make package`)
 #   demo   the demo (`make demo`): what building needs
 #   test   every test (`make test`): what building needs and the test toolchain
-#   dist   the archive for MATLAB (`make dist`): what the tests need, as it is
-#          built against their stand-in MATLAB, and zip
+#   dist   the archive for MATLAB (`make dist`): cmake, g++, make, zip, and for
+#          its Windows files MinGW-w64 and GoogleTest's sources (the tree of
+#          the windows preset they are built in configures GoogleTest); no
+#          Octave, as the archive is built against the stand-in MATLAB
 #   bench  the benchmarks (`make bench`): what building needs, Google Benchmark, OpenCV,
 #          Octave's image and parallel packages
 # As root it installs Debian's packages with apt-get; otherwise it says which
@@ -17,7 +19,7 @@ case "$purpose" in
     *) echo "Unknown purpose '$purpose': use build, demo, test, dist or bench" >&2; exit 2 ;;
 esac
 
-need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, which may hold a * pattern
+need() {  # need PACKAGE PROBE: PROBE is a command name or absolute paths, which may hold * patterns
     case "$2" in
         /*) for path in $2; do [ -e "$path" ] && return 0; done ;;
         *) command -v "$2" >/dev/null 2>&1 && return 0 ;;
@@ -25,11 +27,18 @@ need() {  # need PACKAGE PROBE: PROBE is a command name or an absolute path, whi
     missing="$missing $1"
 }
 
-# libFuzzer's runtime, found through clang itself: it lies in clang's
-# runtime folder, named per target (newer layouts) or per architecture.
+# libFuzzer's runtime, found through clang itself: in the runtime folder that
+# clang names, per target (newer layouts) or per architecture, or in lib/linux
+# of its resource folder, per architecture, where Debian puts it even for a
+# clang that names the per-target folder (clang 19 and later).
 fuzzer_runtime_present() {
     runtime_dir=$(clang++ -print-runtime-dir 2>/dev/null) || return 1
-    [ -e "$runtime_dir/libclang_rt.fuzzer.a" ] || [ -e "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ]
+    resource_dir=$(clang++ -print-resource-dir 2>/dev/null) || return 1
+    for runtime in "$runtime_dir/libclang_rt.fuzzer.a" "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" \
+                   "$resource_dir/lib/linux/libclang_rt.fuzzer-$(uname -m).a"; do
+        [ -e "$runtime" ] && return 0
+    done
+    return 1
 }
 
 probe() {  # sets missing to what the purpose still needs
@@ -37,21 +46,31 @@ probe() {  # sets missing to what the purpose still needs
     need cmake cmake
     need g++ c++
     need make make
-    need octave octave-cli
-    need liboctave-dev mkoctfile
+    if [ "$purpose" != dist ]; then
+        need octave octave-cli
+        need liboctave-dev mkoctfile
+    fi
     case "$purpose" in
+        dist)
+            need zip zip
+            need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+            need googletest /usr/src/googletest/CMakeLists.txt
+            ;;
         build | demo)
             # Nothing more for the demo: octave's own dependencies include
             # GraphicsMagick, through which imread and imwrite read and
             # write PNG files.
             ;;
-        test | dist)
+        test)
             # The archive for MATLAB is zipped, and its tests unzip it.
             need zip zip
             need unzip unzip
             need libgtest-dev /usr/include/gtest/gtest.h
             # The exponential's tests compare it with MPFR.
             need libmpfr-dev /usr/include/mpfr.h
+            # The AVX-512 paths built for CPUs without AVX-512: SIMDe's
+            # portable forms of the intrinsics (preset avx512-emulated).
+            need libsimde-dev /usr/include/simde/x86/avx512.h
             need valgrind valgrind
             # The examples that spread work over processes and machines:
             # Octave's parallel package, and ip to bring up the loopback of
@@ -65,7 +84,10 @@ probe() {  # sets missing to what the purpose still needs
             need g++-aarch64-linux-gnu aarch64-linux-gnu-g++
             need googletest /usr/src/googletest/CMakeLists.txt
             need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
-            need wine64 /usr/lib/wine/wine64
+            # Wine's 64-bit program, which the package wine64 puts in
+            # /usr/lib/wine (Debian 12 and 13) or, from unstable's Wine 10 on,
+            # in the architecture's folder.
+            need wine64 "/usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine"
             # The fuzz targets: clang with libFuzzer and the sanitizers'
             # runtimes, which Debian ships per clang version. Without clang
             # the runtime's package is known only once clang is installed.

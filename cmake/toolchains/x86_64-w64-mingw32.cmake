@@ -19,4 +19,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
+# With MinGW, CMakeLists.txt passes the assembler -Wa,-muse-unaligned-vector-move
+# where it takes it, against aligned AVX spills on Win64's 16-byte stack.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tools/run-under-wine.sh ${CMAKE_BINARY_DIR}/wine-prefix)

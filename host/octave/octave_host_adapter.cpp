@@ -8,11 +8,14 @@
 // This file includes our header only, so every definition here has exactly
 // the type that the entry points call; Octave's side is reached through the
 // bridge.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "array_request_checks.h"
+#include "formatted_message.h"
 #include "mex_host.h"
 #include "octave_error.h"
 #include "octave_mex_bridge.h"
@@ -32,11 +35,20 @@ std::size_t at_least_one(std::int64_t count) { return count > 0 ? static_cast<st
 
 extern "C" {
 
-// Octave's mexErrMsgTxt puts "name: " in front of every message, also of one
-// that already begins with the name; the error is raised here instead, with
-// the name in front exactly once.
+// Octave's mexErrMsgTxt and mexErrMsgIdAndTxt put "name: " in front of every
+// message, also of one that already begins with the name; the error is
+// raised here instead, with the name in front exactly once (and the
+// identifier, for the latter).
 void mexErrMsgTxt(const char *message) {
     stackwarp::octave_host::raise_octave_error(stackwarp::octave_mex::function_name(), message);
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string message = stackwarp::host::formatted_message(format, arguments);
+    va_end(arguments);
+    stackwarp::octave_host::raise_octave_error(stackwarp::octave_mex::function_name(), message.c_str(), identifier);
 }
 
 int mxGetNumberOfDimensions_700(const mxArray *array) {

@@ -9,9 +9,17 @@ namespace stackwarp::octave_mex {
 // The bridge speaks in std::int64_t; Octave's MEX sizes must be exactly that.
 static_assert(std::is_same<mwSize, std::int64_t>::value, "Octave's mwSize is expected to be int64_t");
 
-std::int64_t dimension_count(const void *array) { return mxGetNumberOfDimensions(array); }
+namespace {
 
-const std::int64_t *dimensions(const void *array) { return mxGetDimensions(array); }
+// Octave's mxArray is void in some releases and an incomplete struct in
+// others (11 and later); the handle is made into it explicitly for both.
+const mxArray *octave_array(const void *array) { return static_cast<const mxArray *>(array); }
+
+}  // namespace
+
+std::int64_t dimension_count(const void *array) { return mxGetNumberOfDimensions(octave_array(array)); }
+
+const std::int64_t *dimensions(const void *array) { return mxGetDimensions(octave_array(array)); }
 
 void *create_double_array(std::int64_t dimension_count, const std::int64_t *sizes) {
     return mxCreateNumericArray(dimension_count, sizes, mxDOUBLE_CLASS, mxREAL);

@@ -53,7 +53,8 @@ double host_nan();
 // that cannot be had ends the call, as in Octave's MEX layer.
 void *allocate(std::size_t count, std::size_t size);
 void release(void *memory);
-[[noreturn]] void raise_error(const char *message);
+// With the identifier, when not null.
+[[noreturn]] void raise_error(const char *message, const char *identifier = nullptr);
 
 }  // namespace stackwarp::octave_native
 

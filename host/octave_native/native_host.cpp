@@ -1,9 +1,12 @@
 // The host operations of host/mex_host.h for a plug-in that Octave loads as a
 // native function (.oct). Inspections answer from the call's records; what
 // needs Octave (new arrays, values, errors, memory) goes to native_octave.cpp.
+#include <cstdarg>
 #include <cstddef>
+#include <string>
 
 #include "array_request_checks.h"
+#include "formatted_message.h"
 #include "mex_host.h"
 #include "native_call.h"
 
@@ -22,6 +25,14 @@ using stackwarp::octave_host::int32_size;
 extern "C" {
 
 void mexErrMsgTxt(const char *message) { native::raise_error(message); }
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string message = stackwarp::host::formatted_message(format, arguments);
+    va_end(arguments);
+    native::raise_error(message.c_str(), identifier);
+}
 
 bool mxIsDouble(const mxArray *array) { return array->is_double; }
 bool mxIsSparse(const mxArray *array) { return array->is_sparse; }

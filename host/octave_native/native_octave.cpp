@@ -271,9 +271,9 @@ void release(void *memory) {
     call.memory.erase(std::next(found).base());
 }
 
-void raise_error(const char *message) {
+void raise_error(const char *message, const char *identifier) {
     const char *name = current_call != nullptr ? current_call->function_name : "";
-    octave_host::raise_octave_error(name, message);
+    octave_host::raise_octave_error(name, message, identifier);
 }
 
 }  // namespace stackwarp::octave_native

@@ -23,8 +23,13 @@ bool starts_with_function_name(const char *message, const char *function_name) {
 
 }  // namespace
 
-void raise_octave_error(const char *function_name, const char *message) {
-    if (starts_with_function_name(message, function_name)) error("%s", message);
+void raise_octave_error(const char *function_name, const char *message, const char *identifier) {
+    const bool named = starts_with_function_name(message, function_name);
+    if (identifier != nullptr && *identifier != '\0') {
+        if (named) error_with_id(identifier, "%s", message);
+        error_with_id(identifier, "%s: %s", function_name, message);
+    }
+    if (named) error("%s", message);
     error("%s: %s", function_name, message);
 }
 

@@ -8,7 +8,10 @@
 
 namespace stackwarp::octave_host {
 
-[[noreturn]] void raise_octave_error(const char *function_name, const char *message);
+// With an identifier (as "bilistack:notDouble"), which Octave gives the
+// error for try/catch to read; a null or empty one raises it without.
+[[noreturn]] void raise_octave_error(const char *function_name, const char *message,
+                                     const char *identifier = nullptr);
 
 // Memory for count elements of size bytes each could not be had: the error
 // that Octave's MEX layer raises for it, in its words (the byte count as a

@@ -1,6 +1,6 @@
 // What a call of bilistack must give, worked out from the description of its
 // inputs alone, independently of the plug-in's code: the message of the
-// first check that fails (as tests/refusals/bilistack.txt words it), or the
+// first check that fails and its identifier (as tests/refusals/bilistack.txt words them), or the
 // shape of the output. Its elements are the plain form's
 // (tests/reference/).
 #ifndef STACKWARP_TESTS_FUZZ_BILISTACK_MODEL_H
@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "generated_call.h"
+#include "refusal_table.h"
 
 namespace fuzz {
 
 struct BilistackOutcome {
-    std::optional<std::string> message;   // set when the call is refused
+    std::optional<refusals::Message> message;  // set when the call is refused
     std::vector<std::size_t> output_dims; // as the host reports them
     std::uint64_t points = 0;             // P
     std::uint64_t images = 0;             // K

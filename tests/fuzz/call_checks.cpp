@@ -19,10 +19,13 @@ void fail(const std::string &what) {
     std::abort();
 }
 
-void check_refused(const test_host::CallResult &result, const std::string &message) {
-    if (!result.error) fail("the call was accepted; expected \"" + message + "\"");
-    require(!result.error_from_host, "the host refused the call (\"" + *result.error + "\"); expected \"" + message + "\"");
-    require(*result.error == message, "raised \"" + *result.error + "\"; expected \"" + message + "\"");
+void check_refused(const test_host::CallResult &result, const refusals::Message &message) {
+    const std::string &text = message.text;
+    if (!result.error) fail("the call was accepted; expected \"" + text + "\"");
+    require(!result.error_from_host, "the host refused the call (\"" + *result.error + "\"); expected \"" + text + "\"");
+    require(*result.error == text, "raised \"" + *result.error + "\"; expected \"" + text + "\"");
+    require(result.error_identifier == message.identifier,
+            "raised \"" + text + "\" as \"" + result.error_identifier + "\"; expected \"" + message.identifier + "\"");
     check_no_trace(result);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "refusal_table.h"
 #include "test_host.h"
 #include "unwritten.h"
 
@@ -18,9 +19,10 @@ inline void require(bool holds, const std::string &what) {
     if (!holds) fail(what);
 }
 
-// A refused call raised exactly `message` through mexErrMsgTxt, and created
-// nothing, allocated nothing and filled no output slot.
-void check_refused(const test_host::CallResult &result, const std::string &message);
+// A refused call raised exactly `message` and its identifier through
+// mexErrMsgIdAndTxt, and created nothing, allocated nothing and filled no
+// output slot.
+void check_refused(const test_host::CallResult &result, const refusals::Message &message);
 
 // An accepted call raised nothing and freed everything it allocated.
 void check_accepted(const test_host::CallResult &result);

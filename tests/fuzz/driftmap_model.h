@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated_call.h"
+#include "refusal_table.h"
 
 namespace fuzz {
 
@@ -18,7 +19,7 @@ namespace fuzz {
 constexpr std::int64_t kDriftmapFrame = 5;
 
 struct DriftmapOutcome {
-    std::optional<std::string> message;  // set when the plug-in refuses the call
+    std::optional<refusals::Message> message;  // set when the plug-in refuses the call
     std::int64_t rows = 0, cols = 0;     // M and N
     double sigma = 0.0;
 };

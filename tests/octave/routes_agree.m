@@ -3,7 +3,7 @@
 ## Calls each plug-in NAME as built in OCT_DIR (.oct) and in MEX_DIR (.mex)
 ## on the same table of calls, in this one Octave, and fails unless both give
 ## outputs of the same class, size and bits, refuse the same calls with the
-## same message, raise the same warning (with Octave:array-to-scalar on), and
+## same message and identifier, raise the same warning (with Octave:array-to-scalar on), and
 ## print the same help. The calls are those where the two hosts do their own
 ## work: inputs Octave stores in forms of their own (scalars, ranges,
 ## diagonal and permutation matrices, other classes), some far too large to
@@ -18,9 +18,9 @@ function status = routes_agree (oct_dir, mex_dir, varargin)
     native = run_calls (oct_dir, name, ".oct", calls);
     mex = run_calls (mex_dir, name, ".mex", calls);
     for k = 1:numel (calls)
-      if (! isequal (native{k}.message, mex{k}.message))
-        printf ("%s, call %d (%s): .oct says '%s', .mex says '%s'\n", name, k, calls{k}.text,
-                native{k}.message, mex{k}.message);
+      if (! isequal (native{k}.message, mex{k}.message) || ! isequal (native{k}.identifier, mex{k}.identifier))
+        printf ("%s, call %d (%s): .oct says '%s' (%s), .mex says '%s' (%s)\n", name, k, calls{k}.text,
+                native{k}.message, native{k}.identifier, mex{k}.message, mex{k}.identifier);
         status = 1;
       elseif (! isequal (native{k}.warning, mex{k}.warning))
         printf ("%s, call %d (%s): .oct warns '%s', .mex warns '%s'\n", name, k, calls{k}.text,
@@ -53,15 +53,24 @@ function results = run_calls (plugin_dir, name, ext, calls)
     for k = 1:numel (calls)
       outputs = cell (1, calls{k}.nout);
       message = "";
+      identifier = "";
       lastwarn ("", "");
       try
         [outputs{:}] = calls{k}.call ();
       catch err
         message = err.message;
+        identifier = err.identifier;
         outputs = {};
       end_try_catch
       [text, id] = lastwarn ();
-      results{k} = struct ("message", message, "warning", {{id, text}}, "outputs", {outputs}, "help", "");
+      if (! isempty (id) && strcmp (warning ("query", id).state, "off"))
+        ## Octave 11 records a warning that is off too (the parser's
+        ## language-extension one, on reading a function of its own for the
+        ## first time): only a warning the caller sees counts.
+        text = id = "";
+      endif
+      results{k} = struct ("message", message, "identifier", identifier, "warning", {{id, text}}, "outputs", {outputs}, ...
+                           "help", "");
     endfor
     results{end}.help = get_help_text (name);
   unwind_protect_cleanup
@@ -109,6 +118,7 @@ function calls = calls_bilistack ()
            call(1, "bilistack (1, -2^32:-1, -2^32:-1)"), ...
            call(1, "bilistack (1:1e12, 1, 1)"), ...
            call(1, "bilistack (eye (1e6), 1, 1)"), ...
+           call(1, "bilistack (eye (1e6), [], [])"), ...
            call(1, "bilistack (magic (4), 1:1e12, 1:1e12)"), ...
            ## An output that no memory holds (8 * 10^6 * (2^31 - 1) bytes).
            call(1, "bilistack (zeros (0, 0, 2^31 - 1), ones (1000), ones (1000))")};
@@ -154,5 +164,6 @@ function calls = calls_driftmap ()
            call(2, "driftmap (ones (12, 12, 3), 12, 12, 0, -1:-1:-1e12)"), ...
            call(2, "driftmap (1:1e12, 12, 12, 0, -1)"), ...
            call(2, "driftmap (eye (1e6), 12, 12, 0, -1)"), ...
+           call(2, "driftmap (1:1e12, 10, 2000, 0, -1)"), ...
            call(2, "driftmap ((1:432) / 432, 12, 12, 0, -1)")};
 endfunction

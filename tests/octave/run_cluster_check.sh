@@ -4,18 +4,23 @@
 # an unprivileged user reads the frame files and writes the results itself,
 # and they must be the same bits as those of one process (cluster_check.m).
 #
-# A server runs whatever its clients send. Debian's octave-parallel is built
-# without TLS ("TLS not available"), so the server cannot authenticate its
-# clients; it therefore runs in network, host-name and process namespaces of
-# its own, where no process outside this test can reach its ports (which the
-# client cannot choose) and from which no process outlives the test: the
-# namespaces' first process ending ends every other. As root (CI) the server
-# runs as nobody, since octave-pserver refuses root, and reads copies of the
-# plug-ins in a world-readable scratch folder (a clone under /root is not);
-# as any other user it runs as that user, in a user namespace.
+# Where the package has TLS-SRP (parallel_generate_srp_data makes
+# credentials), the server runs with it, with credentials made for this run,
+# and clients without them must be refused. Otherwise (Debian's builds: none
+# has TLS, or their GnuTLS has no SRP, "could not generate verifier") the
+# server cannot authenticate its clients and runs without TLS. Either way it
+# runs in network, host-name and process namespaces of its own, where no
+# process outside this test can reach its ports (which the client cannot
+# choose) and from which no process outlives the test: the namespaces' first
+# process ending ends every other. As root (CI) the server runs as nobody,
+# since octave-pserver refuses root, and reads copies of the plug-ins in a
+# world-readable scratch folder (a clone under /root is not); as any other
+# user it runs as that user, in a user namespace.
 #
 # Usage: run_cluster_check.sh OCTAVE_CLI PLUGIN_DIR SOURCE_DIR
-# Exits 77 (skipped) without the parallel package or without namespaces.
+# Exits 77 (skipped) without the parallel package, without namespaces, or
+# when the package's server aborts on each connection (Debian 13's and
+# unstable's octave-pserver: "*** buffer overflow detected ***").
 set -u
 
 octave_flags=(--no-gui --norc --no-history --quiet)
@@ -24,7 +29,7 @@ if [ "${1:-}" = "--inside" ]; then
     # The namespaces' first process: bring up loopback, name the host, start
     # the server, run the client, stop the server.
     shift
-    octave=$1 server=$2 scratch=$3 host=$4 server_uid=$5 server_gid=$6 source_dir=$7
+    octave=$1 server=$2 scratch=$3 host=$4 server_uid=$5 server_gid=$6 source_dir=$7 password_file=$8
     if ! { ip link set lo up && hostname "$host"; }; then
         echo "cannot set up the namespaces' loopback and host name"
         exit 1
@@ -42,11 +47,16 @@ if [ "${1:-}" = "--inside" ]; then
         # The capabilities that set up the namespaces end here.
         as_server=(setpriv --inh-caps=-all --ambient-caps=-all --no-new-privs)
     fi
+    if [ -n "$password_file" ]; then
+        authentication=(--use-tls --auth-file="$scratch/srp-server/passwd")
+    else
+        authentication=(--no-auth)
+    fi
     # octave-pserver starts its server in the background and returns.
-    HOME=$scratch/home "${as_server[@]}" "$server" --octave-binary="$octave" --no-auth || exit 1
+    HOME=$scratch/home "${as_server[@]}" "$server" --octave-binary="$octave" "${authentication[@]}" || exit 1
     cd "$scratch" || exit 1
     "$octave" "${octave_flags[@]}" --eval "addpath ('$source_dir/tests/octave');
-        exit (cluster_check ('$scratch', $server_uid))"
+        exit (cluster_check ('$scratch', $server_uid, '/tmp/octave_error-$host', '$password_file'))"
     exit $?
 fi
 
@@ -95,7 +105,33 @@ for file in "$plugin_dir"/*; do
 done
 cp -r "$source_dir"/examples/* "$scratch/lib/" || exit 1
 chmod -R a+rX "$scratch/lib"
-chown "$server_uid:$server_gid" "$scratch/results" "$scratch/home"
+# The server's Octave loads the client's parallel package: one that the
+# client's user installed (pkg install -local) is in that user's package list.
+local_list=$("$octave" "${octave_flags[@]}" --eval 'disp (pkg ("local_list"))')
+if [ -f "$local_list" ] && [ "${local_list#"$HOME"/}" != "$local_list" ]; then
+    mkdir -p "$(dirname "$scratch/home/${local_list#"$HOME"/}")"
+    cp "$local_list" "$scratch/home/${local_list#"$HOME"/}" || exit 1
+fi
+
+# TLS-SRP, where the package has it: credentials for this run (a random
+# password), the server's for the server's user alone.
+password_file=
+if srp_output=$(cd "$scratch" && mkdir -m 700 srp srp/parallel-srp-data &&
+    head -c 24 /dev/urandom | base64 | sed p | "$octave" "${octave_flags[@]}" --eval '
+        pkg load parallel;
+        if (! exist ("parallel_generate_srp_data")) disp ("this parallel package has no TLS"); exit (3); endif
+        pkg ("prefix", [pwd "/srp"], [pwd "/srp"]);
+        parallel_generate_srp_data ("stackwarp-check");' 2>&1); then
+    password_file=$scratch/srp/parallel-srp-data/client/user_passwd
+    cp -r "$scratch/srp/parallel-srp-data/server" "$scratch/srp-server"
+    chown -R "$server_uid:$server_gid" "$scratch/srp-server"
+else
+    # The last line, without the password prompt before Octave's error.
+    srp_output=${srp_output##*$'\n'}
+    echo "TLS-SRP is not available here (${srp_output#*error: }): the server runs without TLS"
+fi
+chown "$server_uid:$server_gid" "$scratch/results"
+chown -R "$server_uid:$server_gid" "$scratch/home"
 
 timeout -k 10 240 unshare "${namespaces[@]}" "$0" --inside "$octave" "$server" "$scratch" "$host" \
-    "$server_uid" "$server_gid" "$source_dir"
+    "$server_uid" "$server_gid" "$source_dir" "$password_file"

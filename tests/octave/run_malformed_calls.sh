@@ -4,7 +4,8 @@
 # for every Octave suite) in a child octave-cli of its own, so that a
 # crash fails that case instead of ending the run. A case passes when its
 # call raised exactly the table's message, with the plug-in's name in front,
-# and Octave then went on: it computed, called the same plug-in correctly, and
+# and its identifier, read both from the error caught and from lasterr, and
+# Octave then went on: it computed, called the same plug-in correctly, and
 # exited normally. Calls marked "sizes only" need arrays that no memory
 # holds; they are left to the unit tests.
 #
@@ -24,17 +25,18 @@ declare -A good_call=(
 declare -A good_result=([bilistack]='AFTER:6.5' [driftmap]='AFTER:121')
 
 # The table's calls as read_refusal_table.m reads them for every Octave
-# suite, one a line: where, outputs, the call, the message.
+# suite, one a line: where, outputs, the call, the identifier, the message.
 refusals_dir=$(cd "$(dirname "$table")" && pwd)
 plugin=$(basename "$table" .txt)
 calls=$("$octave" --no-gui --norc --no-history --quiet --eval "addpath ('$refusals_dir');
 calls = read_refusal_table ('$plugin');
 for i = 1:numel (calls)
-  printf ('%s\t%d\t%s\t%s\n', calls{i}.where, calls{i}.nout, calls{i}.expression, calls{i}.message);
+  printf ('%s\t%d\t%s\t%s\t%s\n', calls{i}.where, calls{i}.nout, calls{i}.expression, calls{i}.identifier, ...
+          calls{i}.message);
 endfor") || { echo "cannot read $table" >&2; exit 1; }
 
 passed=0 failed=0
-while IFS=$'\t' read -r where nout expression expected; do
+while IFS=$'\t' read -r where nout expression identifier expected; do
     [ -n "$where" ] || continue
     call=$expression
     if [ "$nout" -gt 0 ]; then
@@ -47,6 +49,9 @@ try
   printf ('NO ERROR\n');
 catch err
   printf ('MESSAGE:%s\n', err.message);
+  printf ('IDENTIFIER:%s\n', err.identifier);
+  [last_message, last_identifier] = lasterr ();
+  printf ('LASTERR:%s|%s\n', last_identifier, last_message);
 end_try_catch
 printf ('ALIVE:%d\n', 6 * 7);
 ${good_call[$plugin]};"
@@ -58,12 +63,14 @@ ${good_call[$plugin]};"
         problem="octave-cli exited with status $status"
     elif ! grep -qxF "MESSAGE:$expected" <<<"$output"; then
         problem="did not end with the expected message"
+    elif ! grep -qxF "IDENTIFIER:$identifier" <<<"$output" || ! grep -qxF "LASTERR:$identifier|$expected" <<<"$output"; then
+        problem="did not raise it with identifier $identifier"
     elif ! grep -qxF "ALIVE:42" <<<"$output" || ! grep -qxF "${good_result[$plugin]}" <<<"$output"; then
         problem="Octave did not carry on after the message"
     fi
     if [ -n "$problem" ]; then
         failed=$((failed + 1))
-        printf 'FAIL  %s: %s\n      %s\n      expected: %s\n      output:\n%s\n' "$where" "$call" "$problem" "$expected" \
+        printf 'FAIL  %s: %s\n      %s\n      expected: %s (%s)\n      output:\n%s\n' "$where" "$call" "$problem" "$expected" "$identifier" \
             "$(sed 's/^/        /' <<<"$output")"
     else
         passed=$((passed + 1))

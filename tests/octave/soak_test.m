@@ -4,7 +4,8 @@
 ## process: each of ROUNDS rounds makes every accepted call of the plug-in's
 ## list once and, inside try/catch, a share of the refused calls of its table
 ## (tests/refusals/NAME.txt) in turn, so that every refused call is made once
-## every few rounds. Fails when a refused call ends with any other message,
+## every few rounds. Fails when a refused call ends with any other message
+## or identifier,
 ## when the results of the last round differ in any bit from those of the
 ## first, or when resident memory grows from the end of a warm-up to the end
 ## by more than an allowance far below what one leaked output per call would
@@ -45,9 +46,9 @@ function status = soak_test (plugin_dir, name, rounds)
         status = 1;
         return;
       catch err
-        if (! strcmp (err.message, refused{i}.message))
-          printf ("%s: refused call %s raised '%s', expected '%s'\n", name, refused{i}.where, err.message, ...
-                  refused{i}.message);
+        if (! strcmp (err.message, refused{i}.message) || ! strcmp (err.identifier, refused{i}.identifier))
+          printf ("%s: refused call %s raised '%s' (%s), expected '%s' (%s)\n", name, refused{i}.where, err.message, ...
+                  err.identifier, refused{i}.message, refused{i}.identifier);
           status = 1;
           return;
         endif

@@ -1,8 +1,9 @@
 # Checks the archive for MATLAB: it holds the folder stackwarp/ with, for
 # each plug-in, its .mexa64, its .mexw64 and its help file, and the
-# self-test, the licence and README.txt, nothing more; the help files, the
-# self-test and the licence are those of the sources. Then unpacks it into
-# OUTPUT_DIR for the tests of its MEX files.
+# self-test, the licence and README.txt, nothing more; the self-test and the
+# licence are those of the sources, and each help file is a function whose
+# help is the source's help file, whole. Then unpacks it into OUTPUT_DIR for
+# the tests of its MEX files.
 #
 # cmake -DARCHIVE=file.zip -DUNZIP=unzip -DOUTPUT_DIR=dir -DSOURCE_DIR=src -DPLUGINS=a,b
 #       -P check_matlab_archive.cmake
@@ -15,7 +16,6 @@ set(expected stackwarp/COPYING stackwarp/README.txt stackwarp/stackwarp_selftest
 set(from_sources stackwarp_selftest.m COPYING)
 foreach(plugin IN LISTS PLUGINS)
   list(APPEND expected stackwarp/${plugin}.m stackwarp/${plugin}.mexa64 stackwarp/${plugin}.mexw64)
-  list(APPEND from_sources ${plugin}/${plugin}.m)
 endforeach()
 list(SORT expected)
 
@@ -42,6 +42,15 @@ foreach(file IN LISTS from_sources)
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "stackwarp/${name} in the archive is not ${file} of the sources")
+  endif()
+endforeach()
+foreach(plugin IN LISTS PLUGINS)
+  file(READ ${SOURCE_DIR}/${plugin}/${plugin}.m help)
+  file(READ ${OUTPUT_DIR}/stackwarp/${plugin}.m shipped)
+  string(FIND "${shipped}" "function varargout = ${plugin}(varargin)\n${help}" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "stackwarp/${plugin}.m in the archive does not start with its function line and "
+                        "${plugin}/${plugin}.m of the sources")
   endif()
 endforeach()
 file(READ ${OUTPUT_DIR}/stackwarp/README.txt readme)

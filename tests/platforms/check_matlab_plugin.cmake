@@ -7,6 +7,9 @@
 # It takes nothing from the C library, not even a versioned glibc symbol
 # of the oldest version, so it loads whatever glibc the machine has; and
 # MATLAB brings its own C++ runtime, so the plug-in carries ours inside.
+# MATLAB has loaded libmx and libmex before it, so it carries no RPATH or
+# RUNPATH: a folder of the building machine there, or an empty entry (the
+# current folder), would be searched on the user's.
 #
 # cmake -DPLUGIN=file.mexa64 -DHOST_HEADER=host/mex_host.h -DREADELF=readelf -P check_matlab_plugin.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -78,6 +81,11 @@ foreach(line IN LISTS needed_lines)
   if(NOT library MATCHES "^(libmx|libmex)\\.so$")
     list(APPEND failures "needs ${library}")
   endif()
+endforeach()
+
+string(REGEX MATCHALL "\\((RPATH|RUNPATH)\\)[^\n]*" search_paths "${dynamic}")
+foreach(line IN LISTS search_paths)
+  list(APPEND failures "has a library search path: ${line}")
 endforeach()
 
 list(SORT imported)

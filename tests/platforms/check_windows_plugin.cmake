@@ -6,25 +6,34 @@
 #
 # cmake -DPLUGIN=file.mexw64 -DHOST_HEADER=host/mex_host.h -DOBJDUMP=x86_64-w64-mingw32-objdump
 #       -P check_windows_plugin.cmake
+# or, in place of OBJDUMP, -DOBJDUMP_OUTPUT=file: what objdump -p printed for
+# PLUGIN (the tests of the reading of each objdump's format).
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/script_arguments.cmake)
-stackwarp_require_arguments(PLUGIN HOST_HEADER OBJDUMP)
+stackwarp_require_arguments(PLUGIN HOST_HEADER)
 get_filename_component(plugin_name ${PLUGIN} NAME)
 
-execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} could not read ${PLUGIN}")
+if(DEFINED OBJDUMP_OUTPUT)
+  file(READ ${OBJDUMP_OUTPUT} headers)
+else()
+  stackwarp_require_arguments(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${PLUGIN}")
+  endif()
 endif()
 
 set(failures)
-# The export table's names: "[   0] +base[   1]  0000 mexFunction" lines
-# after "[Ordinal/Name Pointer] Table".
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]*\\[ *[0-9]+\\][^\n]*\n)*)" table "${headers}")
-string(REGEX MATCHALL "[^\n]+" export_lines "${CMAKE_MATCH_1}")
+# The export table's names, after "[Ordinal/Name Pointer] Table": up to
+# binutils 2.40 "[   0] mexFunction" lines; from 2.44 on, after a line of
+# column names, "[   0] +base[   1]  0000 mexFunction" (ordinal and hint).
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n([^[\n]*Name[^\n]*\n)?(([^\n]*\\[ *[0-9]+\\][^\n]*\n)*)"
+       table "${headers}")
+string(REGEX MATCHALL "[^\n]+" export_lines "${CMAKE_MATCH_2}")
 set(exported)
 foreach(line IN LISTS export_lines)
-  if(line MATCHES "\\] +([A-Za-z_][A-Za-z0-9_@]*) *$")
-    list(APPEND exported ${CMAKE_MATCH_1})
+  if(line MATCHES "\\] +([0-9a-f]+ +)?([A-Za-z_][A-Za-z0-9_@]*) *$")
+    list(APPEND exported ${CMAKE_MATCH_2})
   endif()
 endforeach()
 list(SORT exported)
@@ -35,8 +44,9 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/host_operations.cmake)
 stackwarp_host_operations(${HOST_HEADER} host_operations)
 
-# The import tables: a "DLL Name: X" line, then one "vma hint name" line per
-# function taken from X, up to a blank line.
+# The import tables: a "DLL Name: X" line, then one line per function taken
+# from X, up to a blank line: "vma hint name" up to binutils 2.40, from 2.44
+# on "vma <none> hint name" (the ordinal, none for an import by name).
 string(REPLACE "\n" ";" lines "${headers}")
 set(needed)
 set(dll "")
@@ -51,10 +61,11 @@ foreach(line IN LISTS lines)
     endif()
   elseif(line MATCHES "^[ \t]*$")
     set(dll "")
-  elseif(dll AND lower MATCHES "^lib(mx|mex)\\.dll$" AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
-    list(APPEND host_imports ${CMAKE_MATCH_1})
-    if(NOT CMAKE_MATCH_1 IN_LIST host_operations)
-      list(APPEND failures "imports ${CMAKE_MATCH_1} from ${dll}, which is no host operation")
+  elseif(dll AND lower MATCHES "^lib(mx|mex)\\.dll$"
+         AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+(<none>[ \t]+)?[0-9a-f]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+    list(APPEND host_imports ${CMAKE_MATCH_2})
+    if(NOT CMAKE_MATCH_2 IN_LIST host_operations)
+      list(APPEND failures "imports ${CMAKE_MATCH_2} from ${dll}, which is no host operation")
     endif()
   endif()
 endforeach()

@@ -1,6 +1,6 @@
 // Every call of a plug-in's table of refused calls, made through the test
-// host and held to what a refusal promises: exactly the table's message,
-// raised by the plug-in, and nothing created, allocated or put in an output
+// host and held to what a refusal promises: exactly the table's message and
+// identifier, raised by the plug-in, and nothing created, allocated or put in an output
 // slot.
 #ifndef STACKWARP_TESTS_REFUSALS_EXPECT_REFUSED_H
 #define STACKWARP_TESTS_REFUSALS_EXPECT_REFUSED_H
@@ -30,7 +30,8 @@ inline void expect_every_call_refused(test_host::MexFunction function, const std
         const test_host::CallResult result = test_host::call(function, call.outputs, octave_call::make_arrays(call));
         ASSERT_TRUE(result.error.has_value()) << "the call was accepted";
         EXPECT_FALSE(result.error_from_host) << "raised by the host: " << *result.error;
-        EXPECT_EQ(*result.error, c.message);
+        EXPECT_EQ(*result.error, c.message.text);
+        EXPECT_EQ(result.error_identifier, c.message.identifier);
         EXPECT_EQ(test_host::arrays_created(), 0u) << "an array was created";
         EXPECT_EQ(test_host::allocations_made(), 0u) << "memory was allocated";
         for (mxArray *slot : result.slots) EXPECT_EQ(slot, nullptr) << "an output slot was filled";

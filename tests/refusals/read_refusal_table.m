@@ -7,6 +7,7 @@
 ##   expression  the call itself, without the outputs: "bilistack (1, 1)"
 ##   message     the message it must raise, with "NAME: " in front as
 ##               Octave puts it
+##   identifier  the identifier it must raise it with
 ##   where       "NAME.txt:LINE", for failure messages
 function calls = read_refusal_table (name)
   table = fullfile (fileparts (mfilename ("fullpath")), [name ".txt"]);
@@ -20,7 +21,12 @@ function calls = read_refusal_table (name)
     endif
     if (strncmp (line, "message ", 8))
       equals = strfind (line, " = ")(1);
-      messages(strtrim (line(9:equals-1))) = line(equals+3:end);
+      ## NAME (IDENTIFIER)
+      head = regexp (strtrim (line(9:equals-1)), '^(.*\S)\s+\((\S+:\S+)\)$', "tokens", "once");
+      if (isempty (head))
+        error ("read_refusal_table: %s.txt:%d: a message without (identifier)", name, n);
+      endif
+      messages(head{1}) = struct ("text", line(equals+3:end), "identifier", head{2});
       continue;
     endif
     arrow = strfind (line, " => ")(end);
@@ -38,12 +44,16 @@ function calls = read_refusal_table (name)
       nout = 0;
     endif
     if (isKey (messages, target))
-      message = as_octave_raises (name, messages(target));
+      ## One value out of the map first: Octave 9 cannot index into it in
+      ## the same expression.
+      entry = messages(target);
+      message = as_octave_raises (name, entry.text);
+      identifier = entry.identifier;
     else
       error ("read_refusal_table: %s.txt:%d names no message of the table", name, n);
     endif
     calls{end+1} = struct ("nout", nout, "expression", expression, "message", message, ...
-                           "where", sprintf ("%s.txt:%d", name, n));
+                           "identifier", identifier, "where", sprintf ("%s.txt:%d", name, n));
   endfor
 endfunction
 

@@ -39,7 +39,15 @@ Table read_table(const std::string &plugin) {
             // The text is taken as written after " = ", trailing spaces and all but the line end.
             std::string text = raw.substr(raw.find(" = ") + 3);
             if (!text.empty() && text.back() == '\r') text.pop_back();
-            table.messages[trimmed(line.substr(8, equals - 8))] = text;
+            // NAME (IDENTIFIER): the name may hold blanks, the identifier none.
+            const std::string head = trimmed(line.substr(8, equals - 8));
+            const std::size_t open = head.rfind(" (");
+            if (open == std::string::npos || head.back() != ')') throw malformed("a message without \"(identifier)\"");
+            const std::string identifier = head.substr(open + 2, head.size() - open - 3);
+            if (identifier.find(':') == std::string::npos || identifier.find(' ') != std::string::npos) {
+                throw malformed("an identifier not of the form plugin:category");
+            }
+            table.messages[trimmed(head.substr(0, open))] = Message{identifier, text};
             continue;
         }
         RefusedCall call;
@@ -62,7 +70,7 @@ Table read_table(const std::string &plugin) {
     return table;
 }
 
-const std::string &table_message(const std::string &plugin, const std::string &name) {
+const Message &table_message(const std::string &plugin, const std::string &name) {
     static std::map<std::string, Table> tables;
     auto found = tables.find(plugin);
     if (found == tables.end()) found = tables.emplace(plugin, read_table(plugin)).first;

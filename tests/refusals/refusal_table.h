@@ -9,15 +9,21 @@
 
 namespace refusals {
 
+// A refusal as the plug-in raises it.
+struct Message {
+    std::string identifier;  // "plugin:category"
+    std::string text;        // exactly
+};
+
 struct RefusedCall {
     int line = 0;            // in the table, for failure messages
     std::string statement;   // the Octave statement
     bool sizes_only = false; // makes arrays too large for any memory
-    std::string message;     // the plug-in's message, exactly
+    Message message;
 };
 
 struct Table {
-    std::map<std::string, std::string> messages;  // by name
+    std::map<std::string, Message> messages;  // by name
     std::vector<RefusedCall> calls;
 };
 
@@ -29,7 +35,7 @@ Table read_table(const std::string &plugin);
 // The message NAME of the plug-in's table, the table read once: for models
 // of the checks that word their refusals as the table does. A name the table
 // lacks throws std::out_of_range.
-const std::string &table_message(const std::string &plugin, const std::string &name);
+const Message &table_message(const std::string &plugin, const std::string &name);
 
 }  // namespace refusals
 

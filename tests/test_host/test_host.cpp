@@ -1,7 +1,10 @@
 #include "test_host.h"
 
+#include "formatted_message.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -91,6 +94,7 @@ struct mxArray_tag {
     std::vector<double> real;
     std::vector<double> imag;
     bool created = false;  // by the plug-in, through mxCreate*
+    bool data_fetched = false;  // mxGetPr was asked for it
     std::unique_ptr<test_host::GuardedCopy> guarded;
 };
 
@@ -171,6 +175,7 @@ std::vector<double> &data_of(mxArray *array) { return array->real; }
 std::vector<double> &imag_of(mxArray *array) { return array->imag; }
 ClassId class_of(const mxArray *array) { return array->class_id; }
 bool is_complex(const mxArray *array) { return array->complex; }
+bool data_fetched(const mxArray *array) { return array->data_fetched; }
 
 CallResult call(MexFunction function, int nlhs, std::vector<const mxArray *> inputs) {
     CallResult result;
@@ -179,6 +184,7 @@ CallResult call(MexFunction function, int nlhs, std::vector<const mxArray *> inp
         function(nlhs, result.slots.data(), static_cast<int>(inputs.size()), inputs.data());
     } catch (const HostError &error) {
         result.error = error.what();
+        result.error_identifier = error.identifier;
         result.error_from_host = !error.raised_by_plugin;
         // The host reclaims what the call allocated, as Octave and MATLAB do
         // for memory from mxCalloc when a call ends in an error.
@@ -222,6 +228,14 @@ extern "C" {
 
 void mexErrMsgTxt(const char *message) {
     throw test_host::HostError(message, true);
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string message = stackwarp::host::formatted_message(format, arguments);
+    va_end(arguments);
+    throw test_host::HostError(message, true, identifier);
 }
 
 bool mxIsDouble(const mxArray *array) {
@@ -300,8 +314,9 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
 }
 
 double *mxGetPr(const mxArray *array) {
-    if (!array->backed) return nullptr;
     auto *mutable_array = const_cast<mxArray *>(array);
+    mutable_array->data_fetched = true;
+    if (!array->backed) return nullptr;
     if (test_host::state().guarded_inputs && !array->created && !array->real.empty()) {
         if (!mutable_array->guarded) mutable_array->guarded = std::make_unique<test_host::GuardedCopy>(array->real);
         return mutable_array->guarded->data();

@@ -2,7 +2,8 @@
 //
 // It implements every operation of host/mex_host.h over arrays of any class,
 // complexity, sparsity and dimension count that a test builds, and raises
-// mexErrMsgTxt as a C++ exception carrying the exact text. Where Octave's
+// mexErrMsgTxt and mexErrMsgIdAndTxt as a C++ exception carrying the exact
+// text and the identifier. Where Octave's
 // behaviour matters to a plug-in (its scalar read), it behaves as Octave
 // does. It counts what a call creates and allocates and what it leaves
 // allocated, so that tests can hold a call to what it promises: a refused
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mex_host.h"
@@ -29,13 +31,15 @@ inline bool is_numeric_class(ClassId id) {
     return id == ClassId::Double || id == ClassId::Single || (id >= ClassId::Int8 && id <= ClassId::Uint64);
 }
 
-// What ends a call in an error: mexErrMsgTxt, with the message exactly as
-// the plug-in passed it, or a host operation that refuses its argument (as
-// Octave's mxGetScalar refuses an empty array), with the host's own message.
+// What ends a call in an error: mexErrMsgTxt or mexErrMsgIdAndTxt, with the
+// message exactly as the plug-in passed it (formatted, for the latter) and
+// its identifier, or a host operation that refuses its argument (as Octave's
+// mxGetScalar refuses an empty array), with the host's own message.
 struct HostError : std::runtime_error {
-    HostError(const std::string &message, bool raised_by_plugin)
-        : std::runtime_error(message), raised_by_plugin(raised_by_plugin) {}
+    HostError(const std::string &message, bool raised_by_plugin, std::string identifier = "")
+        : std::runtime_error(message), raised_by_plugin(raised_by_plugin), identifier(std::move(identifier)) {}
     bool raised_by_plugin;
+    std::string identifier;  // empty for mexErrMsgTxt and the host's own refusals
 };
 
 // Arrays live until reset(). Sizes are the host's full-width sizes; trailing
@@ -54,11 +58,16 @@ std::vector<double> &data_of(mxArray *array);
 std::vector<double> &imag_of(mxArray *array);  // empty unless complex
 ClassId class_of(const mxArray *array);
 bool is_complex(const mxArray *array);
+// Whether the plug-in has asked for the array's data (mxGetPr) since it was
+// made: an input whose data a call never needs must not be read, as a host
+// may have to make that data first (Octave's ranges).
+bool data_fetched(const mxArray *array);
 
 // The result of one call of a plug-in's mexFunction.
 struct CallResult {
     std::vector<mxArray *> slots;        // max(nlhs, 1) output slots, nullptr where unset
     std::optional<std::string> error;    // the message raised, if any
+    std::string error_identifier;        // its identifier, empty if it had none
     bool error_from_host = false;        // raised by a host operation, not by mexErrMsgTxt
 };
 using MexFunction = void (*)(int, mxArray *[], int, const mxArray *[]);

@@ -35,6 +35,8 @@ struct ShapeCase {
 };
 
 // With every point at (0, 0), outside any image, each element gets the fill.
+// With no points or no images (an empty output) no input's data is asked
+// for, as a host may have to make it first; otherwise every input's is.
 TEST_F(BilistackEntryTest, ShapesTheOutputAfterXAndTheStackWritesEveryElementAndFreesWhatItTook) {
     const std::vector<ShapeCase> cases = {
         {{5, 5}, {2, 3}, {3, 2}, {2, 3}},
@@ -65,6 +67,8 @@ TEST_F(BilistackEntryTest, ShapesTheOutputAfterXAndTheStackWritesEveryElementAnd
             EXPECT_FALSE(test_host::is_complex(output));
             for (double v : test_host::data_of(output)) ASSERT_FALSE(unwritten::is_unwritten(v));
             EXPECT_EQ(test_host::live_allocations(), 0u) << "memory left allocated";
+            const bool samples = !test_host::data_of(output).empty();
+            for (const mxArray *input : inputs) EXPECT_EQ(test_host::data_fetched(input), samples);
         }
     }
 }
@@ -116,6 +120,7 @@ TEST_F(BilistackEntryTest, NoMemoryForTheSizeVectorEndsTheCallWithItsMessageAndC
     ASSERT_TRUE(result.error.has_value());
     EXPECT_FALSE(result.error_from_host);
     EXPECT_EQ(*result.error, "bilistack: Out of memory for the output's size vector.");
+    EXPECT_EQ(result.error_identifier, "bilistack:outOfMemory");
     EXPECT_EQ(result.slots[0], nullptr);
     EXPECT_EQ(test_host::arrays_created(), 0u);
     EXPECT_EQ(test_host::live_allocations(), 0u);

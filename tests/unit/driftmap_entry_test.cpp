@@ -55,10 +55,14 @@ struct ShapeCase {
     std::size_t rows, cols;
 };
 
-TEST_F(DriftmapEntryTest, ShapesBothOutputsFromMAndNTruncatedTowardZero) {
+// Features' data is asked for only when a pixel lies inside the frame 5
+// pixels wide (11 rows and 11 columns at least), as a host may have to make
+// it first.
+TEST_F(DriftmapEntryTest, ShapesBothOutputsFromMAndNTruncatedTowardZeroAndReadsFeaturesOnlyForAnInterior) {
     const std::vector<ShapeCase> cases = {
         {12.9, 11.999, 12, 11}, {-0.5, 11, 0, 11}, {11, -0.99, 11, 0}, {0, 0, 0, 0},
         {3, 4, 3, 4},           {10.5, 30, 10, 30}, {2147483647.5, 0, 2147483647, 0},
+        {11, 11, 11, 11},       {30, 10.9, 30, 10},
     };
     for (const ShapeCase &c : cases) {
         test_host::reset();
@@ -74,6 +78,7 @@ TEST_F(DriftmapEntryTest, ShapesBothOutputsFromMAndNTruncatedTowardZero) {
             EXPECT_FALSE(test_host::is_complex(out));
             for (double v : test_host::data_of(out)) EXPECT_EQ(v, 0.0);
         }
+        EXPECT_EQ(test_host::data_fetched(inputs[0]), c.rows >= 11 && c.cols >= 11) << c.m << " x " << c.n;
     }
 }
 
@@ -216,6 +221,7 @@ TEST_F(DriftmapEntryTest, NoMemoryForTheEdgeWeightsEndsTheCallWithItsMessageAndN
     ASSERT_TRUE(result.error.has_value());
     EXPECT_FALSE(result.error_from_host);
     EXPECT_EQ(*result.error, "driftmap: Out of memory for the edge weights of one column.");
+    EXPECT_EQ(result.error_identifier, "driftmap:outOfMemory");
     EXPECT_EQ(test_host::live_allocations(), 0u);
 }
 

@@ -150,10 +150,20 @@ Points adversarial_points(std::int32_t rows, std::int32_t cols) {
 // a fraction that changes from sweep to sweep, so that runs of cells lie one
 // below the other (which a vector path may load whole) and break where a
 // column ends or the point sits on the last row; the grid is swept again
-// until there are at least `count` points.
+// until there are at least `count` points. First, where the columns are long
+// enough, runs of 24 cells one below the other that skip a row once, at each
+// of 16 places: a vector path that takes a near-run for a run would read the
+// skipped lane's cell one row too high, in whichever lane the skip falls.
 Points smooth_points(std::int32_t rows, std::int32_t cols, std::size_t count) {
     const double shifts[][2] = {{0.375, 0.625}, {0.0, 0.0}, {0.5, 0.25}, {0.999, 1e-9}};
     Points p;
+    constexpr std::int32_t kRun = 24;
+    for (std::int32_t skip = 0; rows > kRun + 1 && cols > 1 && skip < 16; ++skip) {
+        for (std::int32_t i = 0; i < kRun; ++i) {
+            p.x.push_back(1.5 + skip % (cols - 1));
+            p.y.push_back(1.25 + i + (i >= skip ? 1 : 0));
+        }
+    }
     for (std::size_t sweep = 0; p.x.size() < count; ++sweep) {
         const double *shift = shifts[sweep % 4];
         for (std::int32_t c = 1; c <= cols; ++c) {

@@ -90,3 +90,27 @@ TEST(TestHostTest, ScalarReadOfASparseComplexArrayGivesTheRealPartOfItsFirstNonz
 }
 
 }  // namespace
+
+namespace {
+
+// mexErrMsgIdAndTxt raises its format's text, with any '%' of the arguments
+// kept as it is, and the identifier beside it; mexErrMsgTxt none.
+void raise_with_identifier(int, mxArray *[], int, const mxArray *[]) {
+    mexErrMsgIdAndTxt("probe:category", "%s %d", "100% of", 3);
+}
+void raise_without_identifier(int, mxArray *[], int, const mxArray *[]) { mexErrMsgTxt("plain"); }
+
+}  // namespace
+
+TEST(TestHostTest, ErrorsCarryTheFormattedTextAndTheIdentifier) {
+    test_host::reset();
+    const test_host::CallResult with = test_host::call(raise_with_identifier, 0, {});
+    ASSERT_TRUE(with.error.has_value());
+    EXPECT_FALSE(with.error_from_host);
+    EXPECT_EQ(*with.error, "100% of 3");
+    EXPECT_EQ(with.error_identifier, "probe:category");
+    const test_host::CallResult without = test_host::call(raise_without_identifier, 0, {});
+    ASSERT_TRUE(without.error.has_value());
+    EXPECT_EQ(*without.error, "plain");
+    EXPECT_EQ(without.error_identifier, "");
+}

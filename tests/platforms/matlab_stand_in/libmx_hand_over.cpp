@@ -1,17 +1,21 @@
-// Part of the stand-in libmx: the test host's mexErrMsgTxt under a name of
-// its own, which the stand-in libmex calls (libmx itself does not export
-// mexErrMsgTxt, as MATLAB's does not).
-extern "C" {
-
-void mexErrMsgTxt(const char *message);
+// Part of the stand-in libmx: the test host's mexErrMsgTxt and
+// mexErrMsgIdAndTxt under names of their own, which the stand-in libmex
+// calls (libmx itself exports neither, as MATLAB's does not).
+#include "mex_host.h"
 
 #if defined(_WIN32)
-__declspec(dllexport)
+#define STACKWARP_STAND_IN_EXPORT __declspec(dllexport)
 #else
-__attribute__((visibility("default")))
+#define STACKWARP_STAND_IN_EXPORT __attribute__((visibility("default")))
 #endif
-void stackwarp_stand_in_mexErrMsgTxt(const char *message) {
-    mexErrMsgTxt(message);
+
+extern "C" {
+
+STACKWARP_STAND_IN_EXPORT void stackwarp_stand_in_mexErrMsgTxt(const char *message) { mexErrMsgTxt(message); }
+
+// The message comes formatted from libmex.
+STACKWARP_STAND_IN_EXPORT void stackwarp_stand_in_mexErrMsgIdAndTxt(const char *identifier, const char *message) {
+    mexErrMsgIdAndTxt(identifier, "%s", message);
 }
 
 }  // extern "C"
