@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "truncate_to_int32.h"
 
@@ -52,14 +53,45 @@ inline bool locate(double x, double y, std::int32_t rows, std::int32_t cols, Cel
     return true;
 }
 
+// A NaN with its quiet bit set, sign and payload kept.
+inline double quieted(double nan) {
+    std::uint64_t pattern;
+    std::memcpy(&pattern, &nan, sizeof pattern);
+    pattern |= std::uint64_t{1} << 51;
+    std::memcpy(&nan, &pattern, sizeof nan);
+    return nan;
+}
+
+// What a NaN result becomes: the first NaN among the pixels of its sum, in
+// the sum's order, quieted; the fill when none is NaN (an infinity under a
+// zero weight, infinities of opposite signs). Which NaN an operation passes
+// on is the hardware's choice (x86 takes the first operand's, ARM prefers a
+// signalling one, and their default NaNs differ in sign), so the result's
+// bits are taken from the pixels themselves.
+inline double nan_of_pixels(double fill) { return fill; }
+
+template <typename... Later>
+inline double nan_of_pixels(double fill, double pixel, Later... later) {
+    if (pixel != pixel) return quieted(pixel);
+    return nan_of_pixels(fill, later...);
+}
+
+// The sum itself unless it is NaN, then what the rule makes of it; the
+// pixels as they enter the sum.
+template <typename... Pixels>
+inline double settle_nan(double sum, double fill, Pixels... pixels) {
+    return sum == sum ? sum : nan_of_pixels(fill, pixels...);
+}
+
 // The value of one image at a cell whose four pixels all lie in the image,
 // from its weights and its pixels. All four products are formed, so a NaN or
 // infinite pixel reaches the result even under a zero weight.
 inline double blend(double top_left, double bottom_left, double top_right, double bottom_right,
                     double top_left_pixel, double bottom_left_pixel, double top_right_pixel,
-                    double bottom_right_pixel) {
-    return ((bottom_left * bottom_left_pixel + top_left * top_left_pixel) + top_right * top_right_pixel) +
-           bottom_right * bottom_right_pixel;
+                    double bottom_right_pixel, double fill) {
+    const double sum = ((bottom_left * bottom_left_pixel + top_left * top_left_pixel) + top_right * top_right_pixel) +
+                       bottom_right * bottom_right_pixel;
+    return settle_nan(sum, fill, bottom_left_pixel, top_left_pixel, top_right_pixel, bottom_right_pixel);
 }
 
 }  // namespace stackwarp::bilinear

@@ -31,6 +31,15 @@
 %   NaN even where its weight is zero. On an image of one row or one column,
 %   the value is the linear interpolation along it.
 %
+%   A NaN value inside is the first NaN pixel of the sum, in its order
+%   I(r+1,c), I(r,c), I(r,c+1), I(r+1,c+1) (on an image of one row or one
+%   column, of the pixels inside), with its sign and payload, quiet: an NA
+%   pixel gives NA wherever it enters a cell before any other NaN pixel,
+%   whatever its weight, and a signalling NaN comes out quiet. Where no pixel
+%   of the cell is NaN (an Inf under a zero weight, Inf and -Inf together),
+%   the value is the NaN of a point outside. So the bits are the same on
+%   every machine and in every call.
+%
 %   Errors, each with its identifier, which a try/catch block reads as
 %   err.identifier (in Octave, "bilistack: " goes before a message without it):
 %     bilistack:tooManyOutputs   more than one output
@@ -112,6 +121,37 @@
 %! assert (isnan (J), [true false true false]);
 %! assert (J(2), Inf);
 %! assert (J(4), 1);
+
+%!test
+%! ## A NaN value is the first NaN pixel of the sum (bottom-left, top-left,
+%! ## top-right, bottom-right), quiet, with its sign and payload; NaN, as
+%! ## outside, where no pixel of the cell is NaN. Worked by hand, and the same
+%! ## bits in every call, wherever the heap puts the arrays.
+%! nan = "7ff8000000000000";  na = "7ff840f440000000";  minus_nan = "fff8000000000000";
+%! quieted = "7ff8000000000bad";  payload = "fff80000000dead1";
+%! ## -NaN Inf 1; NA -0 sNaN; 1e300 -NaN' 2^-1074
+%! A = [-NaN Inf 1; NA -0 hex2num("7ff0000000000bad"); 1e300 hex2num(payload) 5e-324];
+%! B = [-0.5 NA Inf NaN 1e300 -0; 3 -0 -1e300 1e12 2.2250738585072014e-308 1]';
+%! y5 = 5.0037091175402333;
+%! calls = {A, [1 1.5 2 2 2.75 3 1 1 3 0.5], [1 1.25 2 1 1.5 2 3 2.5 3 1], ...
+%!          {na, na, payload, quieted, quieted, payload, na, na, payload, nan};
+%!          [1 Inf -Inf; 2 3 1e300; 4 5 6], [1 1.5 2.5 3 3], [1 1 1 1 3], ...
+%!          {nan, "7ff0000000000000", nan, nan, num2hex(6)};
+%!          B, ones(1, 9), [0 3.7046420070664858 y5 1 4.1823323170924782 2 2 -Inf -2147483648], ...
+%!          {nan, nan, num2hex((1 - (y5 - 5)) * 1e300), na, nan, na, na, nan, nan};
+%!          [-NaN 1 Inf NA], [1 2 2.5 3 4], ones(1, 5), {minus_nan, nan, "7ff0000000000000", na, na};
+%!          [1; hex2num("fff4000000000001"); -0; -Inf], ones(1, 5), [1 2.5 3 3.5 4], ...
+%!          {"fffc000000000001", "fffc000000000001", nan, "fff0000000000000", "fff0000000000000"};
+%!          [-0 -1; -1e300 -5e-324], [1 2 1.5], [1 2 1], {"8000000000000000", "8000000000000001", num2hex(-0.5)}};
+%! junk = cell (1, 16);
+%! for repeat = 1:40
+%!   for k = 1:rows (calls)
+%!     junk{randi (16)} = zeros (1, randi (40));
+%!     [image, x, y, expected] = calls{k, :};
+%!     assert (cellstr (num2hex (bilistack (image, x, y))), expected(:));
+%!     assert (cellstr (num2hex (bilistack (cat (3, image, image), x, y)(:, :, 2))), expected(:));
+%!   endfor
+%! endfor
 
 %!test
 %! ## X and Y pair by linear index; the output takes X's shape.

@@ -91,6 +91,16 @@ STACKWARP_AVX2_TARGET inline Cells4 locate4(const double *x_coords, const double
     return cells;
 }
 
+// values with its lanes in nan_lanes settled by the rule for NaN results.
+STACKWARP_AVX2_TARGET STACKWARP_RARELY_TAKEN __m256d settle_nan4(__m256d values, unsigned nan_lanes,
+                                                                 const std::int64_t *offset, const double *image,
+                                                                 std::int64_t rows, double fill) {
+    alignas(32) double lanes[kLanes];
+    _mm256_store_pd(lanes, values);
+    settle_nan_lanes(lanes, nan_lanes, offset, image, rows, fill);
+    return _mm256_load_pd(lanes);
+}
+
 // The values of one image at four located points, the fill where a point is
 // outside.
 //
@@ -99,7 +109,7 @@ STACKWARP_AVX2_TARGET inline Cells4 locate4(const double *x_coords, const double
 // corner. An outside point reads the cell at offset 0, which lies in every
 // image of two rows and two columns, and gets the fill instead of its sum.
 STACKWARP_AVX2_TARGET inline __m256d blend4(const Cells4 &w, const std::int64_t *offset, const double *image,
-                                     std::int64_t rows, __m256d fill) {
+                                     std::int64_t rows, __m256d fill, double fill_value) {
     const double *p0 = image + offset[0];
     const double *p1 = image + offset[1];
     const double *p2 = image + offset[2];
@@ -122,7 +132,11 @@ STACKWARP_AVX2_TARGET inline __m256d blend4(const Cells4 &w, const std::int64_t 
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w.bottom_left, bl_pixel), _mm256_mul_pd(w.top_left, tl_pixel)),
                       _mm256_mul_pd(w.top_right, tr_pixel)),
         _mm256_mul_pd(w.bottom_right, br_pixel));
-    return _mm256_blendv_pd(fill, sum, w.inside);
+    const __m256d values = _mm256_blendv_pd(fill, sum, w.inside);
+    // A NaN inside takes the bits the rule gives it, not the hardware's.
+    const int nan_lanes = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(sum, sum, _CMP_UNORD_Q), w.inside));
+    if (nan_lanes == 0) return values;
+    return settle_nan4(values, static_cast<unsigned>(nan_lanes), offset, image, rows, fill_value);
 }
 
 // The driver's steps, four points at a time; the points after the last full
@@ -155,8 +169,12 @@ struct Avx2Steps {
 
     // Each four points' weights are loaded once for all the run's images.
     template <int Images>
-    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+    STACKWARP_AVX2_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &images,
                                             std::int32_t rows, std::int32_t, double fill) noexcept {
+        // A copy of the run that nothing else can reach: the NaN lanes' call
+        // out of line could write any memory for all the compiler knows, and
+        // would otherwise send it back to the run for every image.
+        const ImageRun run = images;
         const __m256d fill4 = _mm256_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
@@ -167,9 +185,12 @@ struct Avx2Steps {
             cells.bottom_right = _mm256_load_pd(tile.bottom_right + i);
             cells.inside =
                 _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i *>(tile.inside + i)));
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
             for (int g = 0; g < Images; ++g) {
                 _mm256_storeu_pd(run.out_of(g) + i,
-                                 blend4(cells, tile.offset + i, run.image_of(g), rows, fill4));
+                                 blend4(cells, tile.offset + i, run.image_of(g), rows, fill4, fill));
             }
         }
         for (int g = 0; g < Images; ++g)

@@ -118,6 +118,16 @@ STACKWARP_AVX512_TARGET inline __m512d pairs_of(const double *a, const double *b
     return _mm512_insertf64x4(_mm512_castpd256_pd512(ab), cd, 1);
 }
 
+// values with its lanes in nan_lanes settled by the rule for NaN results.
+STACKWARP_AVX512_TARGET STACKWARP_RARELY_TAKEN __m512d settle_nan8(__m512d values, __mmask8 nan_lanes,
+                                                                   const std::int64_t *offset, const double *image,
+                                                                   std::int64_t rows, double fill) {
+    alignas(64) double lanes[kLanes];
+    _mm512_store_pd(lanes, values);
+    settle_nan_lanes(lanes, nan_lanes, offset, image, rows, fill);
+    return _mm512_load_pd(lanes);
+}
+
 // The values of one image at eight located points, the fill where a point is
 // outside.
 //
@@ -129,7 +139,7 @@ STACKWARP_AVX512_TARGET inline __m512d pairs_of(const double *a, const double *b
 // every image of two rows and two columns, and gets the fill instead of its
 // sum.
 STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_t *offset, const double *image,
-                                              std::int64_t rows, __m512d fill) {
+                                              std::int64_t rows, __m512d fill, double fill_value) {
     __m512d tl_pixel, bl_pixel, tr_pixel, br_pixel;
     if (one_below_the_other(_mm512_load_si512(offset))) {
         const double *p = image + offset[0];
@@ -162,7 +172,11 @@ STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w.bottom_left, bl_pixel), _mm512_mul_pd(w.top_left, tl_pixel)),
                       _mm512_mul_pd(w.top_right, tr_pixel)),
         _mm512_mul_pd(w.bottom_right, br_pixel));
-    return _mm512_mask_blend_pd(w.inside, fill, sum);
+    const __m512d values = _mm512_mask_blend_pd(w.inside, fill, sum);
+    // A NaN inside takes the bits the rule gives it, not the hardware's.
+    const __mmask8 nan_lanes = _mm512_cmp_pd_mask(sum, sum, _CMP_UNORD_Q) & w.inside;
+    if (nan_lanes == 0) return values;
+    return settle_nan8(values, nan_lanes, offset, image, rows, fill_value);
 }
 
 // The driver's steps, eight points at a time; the points after the last full
@@ -188,8 +202,10 @@ struct Avx512Steps {
 
     // Each eight points' weights are loaded once for all the run's images.
     template <int Images>
-    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &run,
+    STACKWARP_AVX512_TARGET static void sweep(const Tile &tile, std::int64_t n, const ImageRun &images,
                                               std::int32_t rows, std::int32_t, double fill) noexcept {
+        // A copy of the run that nothing else can reach, as in the AVX2 path.
+        const ImageRun run = images;
         const __m512d fill8 = _mm512_set1_pd(fill);
         std::int64_t i = 0;
         for (; i + kLanes <= n; i += kLanes) {
@@ -206,7 +222,7 @@ struct Avx512Steps {
 #endif
             for (int g = 0; g < Images; ++g) {
                 double *out = run.out_of(g) + i;
-                const __m512d values = blend8(cells, tile.offset + i, run.image_of(g), rows, fill8);
+                const __m512d values = blend8(cells, tile.offset + i, run.image_of(g), rows, fill8, fill);
                 if (run.past_caches && reinterpret_cast<std::uintptr_t>(out) % sizeof(__m512d) == 0) {
                     _mm512_stream_pd(out, values);
                 } else {

@@ -101,7 +101,27 @@ inline void sweep_points(const Tile &tile, std::int64_t from, std::int64_t n, co
         }
         const double *pixel = image + tile.offset[i];
         out[i] = blend(tile.top_left[i], tile.bottom_left[i], tile.top_right[i], tile.bottom_right[i], pixel[0],
-                       pixel[1], pixel[rows], pixel[rows + 1]);
+                       pixel[1], pixel[rows], pixel[rows + 1], fill);
+    }
+}
+
+// Where a vector step settles its NaN lanes: out of line, since finite images
+// never get there.
+#if defined(__GNUC__) || defined(__clang__)
+#define STACKWARP_RARELY_TAKEN __attribute__((noinline, cold))
+#else
+#define STACKWARP_RARELY_TAKEN __declspec(noinline)
+#endif
+
+// The values of a vector step's points inside, values[l] for point i + l,
+// whose lanes in nan_lanes (bit l for lane l) came out NaN: each becomes what
+// the rule of nan_of_pixels makes of its cell, which lies in the image.
+inline void settle_nan_lanes(double *values, unsigned nan_lanes, const std::int64_t *offset, const double *image,
+                             std::int64_t rows, double fill) noexcept {
+    for (int l = 0; nan_lanes != 0; ++l, nan_lanes >>= 1) {
+        if ((nan_lanes & 1u) == 0) continue;
+        const double *pixel = image + offset[l];
+        values[l] = nan_of_pixels(fill, pixel[1], pixel[0], pixel[rows], pixel[rows + 1]);
     }
 }
 

@@ -22,7 +22,8 @@ namespace stackwarp::bilinear {
 
 // The steps for images of one row or one column, whose cells' row above the
 // image, or column left of it, is never read and contributes nothing; the
-// pixels inside keep their weights and the order of the full sum.
+// pixels inside keep their weights and the order of the full sum, and a NaN
+// result is settled from them alone.
 struct ClippedSteps {
     static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
 
@@ -51,11 +52,15 @@ struct ClippedSteps {
             }
             const std::int64_t at = tile.offset[i];
             if (rows == 1 && cols > 1) {  // only the cell's bottom row lies inside
-                out[i] = tile.bottom_left[i] * image[at + below] + tile.bottom_right[i] * image[at + below_right];
+                const double left = image[at + below], right_pixel = image[at + below_right];
+                out[i] = settle_nan(tile.bottom_left[i] * left + tile.bottom_right[i] * right_pixel, fill, left,
+                                    right_pixel);
             } else if (cols == 1 && rows > 1) {  // only its right column
-                out[i] = tile.top_right[i] * image[at + right] + tile.bottom_right[i] * image[at + below_right];
+                const double top = image[at + right], bottom = image[at + below_right];
+                out[i] = settle_nan(tile.top_right[i] * top + tile.bottom_right[i] * bottom, fill, top, bottom);
             } else {  // a single pixel, the cell's bottom-right
-                out[i] = tile.bottom_right[i] * image[at + below_right];
+                const double pixel = image[at + below_right];
+                out[i] = settle_nan(tile.bottom_right[i] * pixel, fill, pixel);
             }
         }
     }

@@ -30,6 +30,12 @@ namespace {
 // Doubles in one AVX2 register: the edges or rows that each vector step takes.
 constexpr std::int64_t kLanes = 4;
 
+// The lanes of results that are NaN made settle_nan's one NaN.
+STACKWARP_AVX2_TARGET inline __m256d settle_nan4(__m256d results) noexcept {
+    const __m256d nan = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kNaNResultBits)));
+    return _mm256_blendv_pd(results, nan, _mm256_cmp_pd(results, results, _CMP_UNORD_Q));
+}
+
 struct Avx2Steps {
     // The quotient D / sigma of the four edges from pixels a .. a + 3 to
     // b .. b + 3 (channel 0), in the scalar form's order.
@@ -96,8 +102,8 @@ struct Avx2Steps {
                 column_shift = _mm256_add_pd(column_shift, _mm256_mul_pd(normalised, column_offset[l]));
                 row_shift = _mm256_add_pd(row_shift, _mm256_mul_pd(normalised, row_offset[l]));
             }
-            _mm256_storeu_pd(column_displacement + r, column_shift);
-            _mm256_storeu_pd(row_displacement + r, row_shift);
+            _mm256_storeu_pd(column_displacement + r, settle_nan4(column_shift));
+            _mm256_storeu_pd(row_displacement + r, settle_nan4(row_shift));
         }
         stackwarp::displacement::displace_rows(e, r, end, column_displacement, row_displacement);
     }

@@ -35,6 +35,12 @@ constexpr std::int64_t kLanes = 8;
 // leaves out.
 inline __mmask8 first_lanes(std::int64_t count) noexcept { return static_cast<__mmask8>((1u << count) - 1u); }
 
+// The lanes of results that are NaN made settle_nan's one NaN.
+STACKWARP_AVX512_TARGET inline __m512d settle_nan8(__m512d results) noexcept {
+    const __m512d nan = _mm512_castsi512_pd(_mm512_set1_epi64(static_cast<long long>(kNaNResultBits)));
+    return _mm512_mask_mov_pd(results, _mm512_cmp_pd_mask(results, results, _CMP_UNORD_Q), nan);
+}
+
 struct Avx512Steps {
     // The quotient D / sigma of the edges from pixels a .. a + 7 to
     // b .. b + 7 (channel 0) in the lanes of keep, in the scalar form's
@@ -109,8 +115,8 @@ struct Avx512Steps {
                 column_shift = _mm512_add_pd(column_shift, _mm512_mul_pd(normalised, column_offset[l]));
                 row_shift = _mm512_add_pd(row_shift, _mm512_mul_pd(normalised, row_offset[l]));
             }
-            _mm512_mask_storeu_pd(column_displacement + r, keep, column_shift);
-            _mm512_mask_storeu_pd(row_displacement + r, keep, row_shift);
+            _mm512_mask_storeu_pd(column_displacement + r, keep, settle_nan8(column_shift));
+            _mm512_mask_storeu_pd(row_displacement + r, keep, settle_nan8(row_shift));
         }
     }
 };

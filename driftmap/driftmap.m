@@ -41,6 +41,9 @@
 %   to M-5, columns 6 to N-5; the frame stays 0), a weight that overflows to
 %   Inf gives NaN at its pixel, and a NaN feature gives NaN at every computed
 %   pixel whose 3 x 3 block holds it.
+%   Every NaN result is the same NaN, the positive quiet one (num2hex gives
+%   7ff8000000000000), whatever made it: an NA feature gives NaN, not NA, and
+%   the bits are the same on every machine and in every call.
 %
 %   With one output or none, only Dx is returned.
 %
@@ -212,6 +215,30 @@
 %! ## Every weight underflows at (8, 7) with a negative sigma: 0, not NaN.
 %! [Dx, Dy] = driftmap (G, 15, 14, 0, -1);
 %! assert ([Dx(8, 7), Dy(8, 7)], [0 0]);
+
+%!test
+%! ## Every NaN result is the one positive quiet NaN, whatever made it: NA,
+%! ## NaNs of either sign or with a payload, a signalling NaN, an infinite
+%! ## weight, sigma 0; in every call, wherever the heap puts the arrays. On a
+%! ## flat image, the blocks that hold (6, 6) are those of (6:7, 6:7).
+%! near = false (16, 14);
+%! near(6:7, 6:7) = true;
+%! inside = false (16, 14);
+%! inside(6:11, 6:9) = true;
+%! specials = {NA, -NaN, NaN, hex2num("7ff0000000000bad"), hex2num("fff80000000dead1"), Inf};
+%! junk = cell (1, 16);
+%! for repeat = 1:10
+%!   for k = 1:numel (specials)
+%!     junk{randi (16)} = zeros (1, randi (40));
+%!     F = 0.375 * ones (16, 14, 3);
+%!     F(6, 6, mod (k, 3) + 1) = specials{k};
+%!     [Dx, Dy] = driftmap (F, 16, 14, 0, 2);   # Inf: exp(Inf) / Inf
+%!     assert (cellstr (num2hex ([Dx(near); Dy(near)])), repmat ({"7ff8000000000000"}, 8, 1));
+%!     assert ([Dx(inside & ! near); Dy(inside & ! near)], zeros (40, 1));
+%!   endfor
+%!   [Dx, Dy] = driftmap (F, 16, 14, 0, 0);
+%!   assert (cellstr (num2hex ([Dx(inside); Dy(inside)])), repmat ({"7ff8000000000000"}, 48, 1));
+%! endfor
 
 %!test
 %! ## One output, or none, gives the column displacement alone.

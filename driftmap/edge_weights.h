@@ -5,6 +5,7 @@
 #define STACKWARP_DRIFTMAP_EDGE_WEIGHTS_H
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "exp_correctly_rounded_sse2.h"
@@ -99,6 +100,19 @@ inline void neighbour_weights(const EdgeColumns &e, std::int64_t r, double (&wei
 constexpr double kColumnOffset[kNeighbours] = {-1.0, -1.0, -1.0, 0.0, 0.0, 1.0, 1.0, 1.0};
 constexpr double kRowOffset[kNeighbours] = {-1.0, 0.0, 1.0, -1.0, 1.0, -1.0, 0.0, 1.0};
 
+// Every NaN result is this one NaN, whatever made it: a NaN feature's payload
+// or sign would come through the sums in an order that the hardware decides
+// (x86 passes on the first operand's NaN, ARM a signalling one first, and
+// their default NaNs differ in sign), so none is kept.
+constexpr std::uint64_t kNaNResultBits = 0x7FF8000000000000u;
+
+inline double settle_nan(double result) noexcept {
+    if (result == result) return result;
+    double nan;
+    std::memcpy(&nan, &kNaNResultBits, sizeof nan);
+    return nan;
+}
+
 // The column and row displacement of a pixel from its eight raw weights in
 // neighbour order.
 inline void displacement_of(const double (&weight)[kNeighbours], double &column_shift, double &row_shift) noexcept {
@@ -119,8 +133,8 @@ inline void displacement_of(const double (&weight)[kNeighbours], double &column_
         column_sum += normalised[l] * kColumnOffset[l];
         row_sum += normalised[l] * kRowOffset[l];
     }
-    column_shift = column_sum;
-    row_shift = row_sum;
+    column_shift = settle_nan(column_sum);
+    row_shift = settle_nan(row_sum);
 }
 
 // The displacements of rows from .. end - 1 of one column, from its edge

@@ -4,9 +4,8 @@
 // the workloads are built from integers by operations that are exact (or
 // single roundings, where no fused multiply-add could change them), so only
 // the kernels' own arithmetic can move the digest. Every output element is
-// hashed, the frame that driftmap leaves alone included. NaNs are hashed as
-// one value: their sign and payload are the CPU's choice, not part of the
-// arithmetic in docs/exactness.md.
+// hashed, the frame that driftmap leaves alone included, and every NaN by
+// its bits: its sign and payload are fixed as docs/exactness.md says.
 //
 // `stackwarp_digest` prints the digest; `--each` prints the digest of each
 // workload before it, to show which kernel moved; `--expect HEX` does the same
@@ -75,8 +74,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 class Digest {
   public:
     void add(double value) {
-        std::uint64_t pattern = 0x7ff8000000000000u;
-        if (!std::isnan(value)) std::memcpy(&pattern, &value, sizeof pattern);
+        std::uint64_t pattern;
+        std::memcpy(&pattern, &value, sizeof pattern);
         for (int byte = 0; byte < 8; ++byte) {
             state_ ^= (pattern >> (8 * byte)) & 0xffu;
             state_ *= 0x100000001b3u;
@@ -134,11 +133,35 @@ std::vector<double> edge_coordinates(std::int32_t size) {
             kNaN, kInf, -kInf, 1e300, -1e300, 2147483648.0, -2147483649.0};
 }
 
+double of_bits(std::uint64_t pattern) {
+    double value;
+    std::memcpy(&value, &pattern, sizeof value);
+    return value;
+}
+
+// What a pixel or feature of the NaN-rich workloads is: one in two a NaN of
+// either sign (Octave's NA, a signalling one, one with a payload), an
+// infinity, a zero of either sign, a huge or a subnormal value; the rest
+// in [0, 1).
+double rich_value(Numbers &numbers) {
+    static const double kRich[] = {kNaN,          -kNaN,          of_bits(0x7ff840f440000000u),
+                                   of_bits(0x7ff0000000000badu), of_bits(0xfff80000000dead1u),
+                                   kInf,          -kInf,          0.0,
+                                   -0.0,          1e300,          -1e300,
+                                   0x1p-1074,     -0x1p-1060};
+    const std::int64_t pick = numbers.below(2 * static_cast<std::int64_t>(sizeof kRich / sizeof kRich[0]));
+    return pick < static_cast<std::int64_t>(sizeof kRich / sizeof kRich[0]) ? kRich[pick] : numbers.unit();
+}
+
+enum class Pixels { Plain, Special, Rich };
+
 Workload bilinear_workload(const Kernels &kernels, const std::string &name, std::int32_t rows, std::int32_t cols, std::int32_t images,
-                           std::int32_t random_points, std::uint64_t seed, bool special_pixels) {
+                           std::int32_t random_points, std::uint64_t seed, Pixels pixels,
+                           double fill = kNaN) {
     Numbers numbers(seed);
     std::vector<double> stack(static_cast<std::size_t>(rows) * cols * images);
-    for (double &v : stack) v = numbers.unit();
+    for (double &v : stack) v = pixels == Pixels::Rich ? rich_value(numbers) : numbers.unit();
+    const bool special_pixels = pixels == Pixels::Special;
     if (special_pixels && stack.size() >= 8) {
         // A NaN, both infinities, a negative zero and a huge value, scattered.
         stack[1] = kNaN;
@@ -157,12 +180,15 @@ Workload bilinear_workload(const Kernels &kernels, const std::string &name, std:
         }
     }
     for (std::int32_t p = 0; p < random_points; ++p) {
-        x.push_back(numbers.grid(0, cols + 1));
-        y.push_back(numbers.grid(0, rows + 1));
+        // A third of the points on the pixel grid, where three pixels of the
+        // cell have weight 0, in the rich workloads.
+        const bool on_grid = pixels == Pixels::Rich && numbers.below(3) == 0;
+        x.push_back(on_grid ? static_cast<double>(1 + numbers.below(cols)) : numbers.grid(0, cols + 1));
+        y.push_back(on_grid ? static_cast<double>(1 + numbers.below(rows)) : numbers.grid(0, rows + 1));
     }
     const auto points = static_cast<std::int32_t>(x.size());
     std::vector<double> output(static_cast<std::size_t>(points) * images, 0.25);
-    kernels.sample(stack.data(), x.data(), y.data(), output.data(), points, rows, cols, images, kNaN);
+    kernels.sample(stack.data(), x.data(), y.data(), output.data(), points, rows, cols, images, fill);
     Digest digest;
     digest.add(static_cast<std::uint64_t>(points));
     digest.add(output);
@@ -170,10 +196,12 @@ Workload bilinear_workload(const Kernels &kernels, const std::string &name, std:
 }
 
 Workload displacement_workload(const Kernels &kernels, const std::string &name, std::int32_t rows, std::int32_t cols, double sigma,
-                               std::uint64_t seed, bool special_features) {
+                               std::uint64_t seed, bool special_features, bool rich_features = false) {
     Numbers numbers(seed);
     std::vector<double> features(static_cast<std::size_t>(rows) * cols * 3);
-    for (double &v : features) v = numbers.unit();
+    // Rich features: one in sixteen drawn as the rich pixels are, so that
+    // some 3 x 3 blocks hold no special value and most hold one.
+    for (double &v : features) v = rich_features && numbers.below(16) == 0 ? rich_value(numbers) : numbers.unit();
     if (special_features && rows > 20 && cols > 20) {
         const std::size_t plane = static_cast<std::size_t>(rows) * cols;
         features[8 + static_cast<std::size_t>(rows) * 9] = kNaN;              // channel 0, inside
@@ -193,11 +221,17 @@ Workload displacement_workload(const Kernels &kernels, const std::string &name, 
 
 std::vector<Workload> all_workloads(const Kernels &k) {
     return {
-        bilinear_workload(k, "bilinear 7x5x3, edges and special pixels", 7, 5, 3, 301, 1, true),
-        bilinear_workload(k, "bilinear 64x48x2, 2500 points", 64, 48, 2, 2500, 2, false),
-        bilinear_workload(k, "bilinear 1x1x1", 1, 1, 1, 5, 3, false),
-        bilinear_workload(k, "bilinear 1x9x4, one row", 1, 9, 4, 37, 4, true),
-        bilinear_workload(k, "bilinear 33x17x9, many images", 33, 17, 9, 1500, 5, true),
+        bilinear_workload(k, "bilinear 7x5x3, edges and special pixels", 7, 5, 3, 301, 1, Pixels::Special),
+        bilinear_workload(k, "bilinear 64x48x2, 2500 points", 64, 48, 2, 2500, 2, Pixels::Plain),
+        bilinear_workload(k, "bilinear 1x1x1", 1, 1, 1, 5, 3, Pixels::Plain),
+        bilinear_workload(k, "bilinear 1x9x4, one row", 1, 9, 4, 37, 4, Pixels::Special),
+        bilinear_workload(k, "bilinear 33x17x9, many images", 33, 17, 9, 1500, 5, Pixels::Special),
+        bilinear_workload(k, "bilinear 9x7x5, NaN-rich pixels", 9, 7, 5, 2000, 12, Pixels::Rich),
+        bilinear_workload(k, "bilinear 6x2x3, NaN-rich pixels, negative fill", 6, 2, 3, 500, 13, Pixels::Rich,
+                          of_bits(0xfff800000000beefu)),
+        bilinear_workload(k, "bilinear 1x8x2, one row, NaN-rich pixels", 1, 8, 2, 300, 14, Pixels::Rich),
+        bilinear_workload(k, "bilinear 7x1x2, one column, NaN-rich pixels", 7, 1, 2, 300, 15, Pixels::Rich),
+        bilinear_workload(k, "bilinear 1x1x3, one pixel, NaN-rich pixels", 1, 1, 3, 50, 16, Pixels::Rich),
         displacement_workload(k, "displacement 12x11, sigma -0.05", 12, 11, -0.05, 6, false),
         displacement_workload(k, "displacement 40x30, sigma -0.05", 40, 30, -0.05, 7, false),
         displacement_workload(k, "displacement 37x29, sigma 0.3", 37, 29, 0.3, 8, false),
@@ -206,6 +240,8 @@ std::vector<Workload> all_workloads(const Kernels &k) {
         displacement_workload(k, "displacement 23x24, sigma 0", 23, 24, 0.0, 10, false),
         displacement_workload(k, "displacement 23x24, sigma -0", 23, 24, -0.0, 10, false),
         displacement_workload(k, "displacement 10x40, nothing inside", 10, 40, -0.05, 11, false),
+        displacement_workload(k, "displacement 29x23, NaN-rich features, sigma -0.5", 29, 23, -0.5, 17, false, true),
+        displacement_workload(k, "displacement 29x23, NaN-rich features, sigma 2", 29, 23, 2.0, 18, false, true),
     };
 }
 

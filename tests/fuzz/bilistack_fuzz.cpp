@@ -55,9 +55,8 @@ bool can_run(const fuzz::BilistackOutcome &outcome, const std::vector<GeneratedA
 
 // Every element of one sampling's output against the plain form's, which
 // was run with the marker as its fill: the fill where the plain form left the
-// marker (no arithmetic gives that signalling NaN, so the point is outside),
-// the plain form's bits elsewhere (or a NaN where it gives one), never the
-// marker.
+// marker (no result is that signalling NaN, so the point is outside), the
+// plain form's bits elsewhere, NaN payloads included, never the marker.
 void check_samples(const double *out, const std::vector<double> &plain, const fuzz::BilistackOutcome &outcome,
                    double fill, const std::string &path) {
     const std::uint64_t points = outcome.points;
@@ -72,10 +71,9 @@ void check_samples(const double *out, const std::vector<double> &plain, const fu
                 }
                 continue;
             }
-            // Which NaN an operation gives depends on its operands' order,
-            // which the compiler may swap; any NaN stands for any other.
-            const bool same = std::isnan(expected) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(expected);
-            if (!same) fail_at("value differs from the plain form", p, k, path);
+            if (double_bits::bits(got) != double_bits::bits(expected)) {
+                fail_at("value differs from the plain form", p, k, path);
+            }
         }
     }
 }

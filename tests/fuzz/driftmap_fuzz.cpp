@@ -50,7 +50,7 @@ bool in_frame(std::int64_t r, std::int64_t c, std::int64_t rows, std::int64_t co
 
 // Every element of one field: the frame +0.0 where the plug-in wrote it, or
 // still the marker where a kernel's path alone ran; every interior element
-// the plain form's bits (or a NaN where it gives one).
+// the plain form's bits, NaNs included.
 enum class Frame { zeros, untouched };
 void check_values(const double *values, const std::vector<double> &plain, const fuzz::DriftmapOutcome &outcome,
                   bool column, const std::string &path, Frame frame) {
@@ -68,10 +68,9 @@ void check_values(const double *values, const std::vector<double> &plain, const 
             }
             const double want = plain[r + outcome.rows * c];
             if (unwritten::is_unwritten(got)) fail_at("an interior element was never written: ", column, r, c, path);
-            // Which NaN an operation gives depends on its operands' order,
-            // which the compiler may swap; any NaN stands for any other.
-            const bool same = std::isnan(want) ? std::isnan(got) : double_bits::bits(got) == double_bits::bits(want);
-            if (!same) fail_at("value differs from the plain form: ", column, r, c, path);
+            if (double_bits::bits(got) != double_bits::bits(want)) {
+                fail_at("value differs from the plain form: ", column, r, c, path);
+            }
         }
     }
 }

@@ -127,8 +127,13 @@ double take_value(ByteReader &bytes, double edge) {
         case 6: return std::nextafter(1.0, 0.0);
         case 7: return 0.999;
         case 8: {
+            // A NaN of either sign: Octave's NA, or a quiet or signalling
+            // one with a small payload.
             const unsigned b = bytes.byte();
-            return double_bits::from_bits(0x7FF8000000000000ull | (b & 0x80u ? 0x8000000000000000ull : 0) | (b & 0x7Fu));
+            const std::uint64_t sign = b & 0x80u ? 0x8000000000000000ull : 0;
+            if ((b & 0x7Fu) == 0x7Fu) return double_bits::from_bits(0x7FF840F440000000ull | sign);
+            if (b & 0x40u) return double_bits::from_bits(0x7FF0000000000000ull | sign | (b & 0x3Fu) | 1u);
+            return double_bits::from_bits(0x7FF8000000000000ull | sign | (b & 0x3Fu));
         }
         case 9: return bytes.byte() & 1 ? -std::numeric_limits<double>::infinity()
                                          : std::numeric_limits<double>::infinity();

@@ -52,8 +52,9 @@ double take_host_nan(ByteReader &bytes);
 // A double. `edge` is the size the value is measured against (an image's
 // column count for an X coordinate): the value may be on it, just beyond
 // it, just inside it, on 1 or just below it, a small integer or fraction up
-// to just past it, NaN, an infinity, a huge or negative number, a
-// subnormal, a signed zero, or any bit pattern.
+// to just past it, a NaN of either sign (NA, quiet, signalling), an
+// infinity, a huge or negative number, a subnormal, a signed zero, or any bit
+// pattern.
 double take_value(ByteReader &bytes, double edge);
 
 // An input. `suggested` is a shape the caller offers (X's for Y, M x N x 3

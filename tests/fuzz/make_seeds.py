@@ -36,8 +36,15 @@ def size_byte(n):
     return 240 + HUGE_SIZES.index(n)
 
 
+class Bits(int):
+    """A double given by its bit pattern: a NaN with a sign and payload of its
+    own, which a Python float need not keep."""
+
+
 def value_bytes(v):
     """A value exactly: kind 12 (its bit pattern) with 8 bytes."""
+    if isinstance(v, Bits):
+        return bytes([12]) + struct.pack("<Q", v)
     return bytes([12]) + struct.pack("<d", v)
 
 
@@ -80,6 +87,8 @@ def ramp(dims, scale=1.0):
 
 
 NAN, INF = math.nan, math.inf
+# Octave's NA, a negative NaN and a signalling one.
+NA, MINUS_NAN, SIGNALLING = Bits(0x7FF840F440000000), Bits(0xFFF8000000000000), Bits(0x7FF0000000000BAD)
 
 
 def bilistack_seeds():
@@ -95,6 +104,11 @@ def bilistack_seeds():
                                     array(like="same", values=[2, 2, 2, 2, 2, NAN, -2147483649.0]), host_nan="payload"),
         "non-finite pixels": b(array([3, 3], [1, NAN, 3, 4, INF, 6, -INF, 8, 9]),
                                array([1, 4], [1, 2, 2.5, 3]), array(like="same", values=[1, 2, 1.5, 3])),
+        "kinds of NaN pixels": b(array([3, 3], [NA, MINUS_NAN, SIGNALLING, INF, -0.0, 1e300, 5e-324, -INF, 2.0]),
+                                 array([1, 9], [1, 2, 3, 1.5, 2.5, 3, 1, 2, 2.75]),
+                                 array(like="same", values=[1, 1, 2, 2.5, 1.5, 3, 3, 2, 1.25]), host_nan="negative"),
+        "kinds of NaN pixels, one row": b(array([1, 4], [MINUS_NAN, 1, INF, NA]), array([1, 5], [1, 2, 2.5, 3, 4]),
+                                          array(like="same", values=[1] * 5)),
         "stack of five": b(array([3, 3, 5], ramp([3, 3, 5], 0.5)), array([2, 2], [1.5, 3, 2, 1]),
                            array(like="reversed", values=[2.5, 3, 1, 1.25]), guarded=True),
         "stack of seven": b(array([2, 2, 7], ramp([2, 2, 7])), array([1, 3], [1, 1.5, 2]), array(like="same", values=[1, 1.5, 2])),
@@ -149,6 +163,8 @@ def driftmap_seeds():
         "one differing neighbour below, sigma +1": d(one_neighbour(12, 6, 5), scalar(12), scalar(11), scalar(0), scalar(1)),
         "sigma 0": d(array(like="same", values=ramp, small=True), scalar(12), scalar(12), scalar(0), scalar(0.0)),
         "NaN sigma and feature": d(array([12, 12, 3], [NAN, 1e308, -1e308, INF]), scalar(12), scalar(12), scalar(0), scalar(NAN)),
+        "kinds of NaN features": d(array([12, 12, 3], [0.5] * 65 + [NA] + [0.5] * 12 + [SIGNALLING] + [0.5] * 200 + [MINUS_NAN]),
+                                   scalar(12), scalar(12), scalar(0), scalar(-1)),
         "overflowing weight": d(array([12, 12, 3], [1e200] * 40), scalar(12), scalar(12), scalar(0), scalar(1e-300)),
         "underflowing weights": d(array([11, 11, 3], [1e10] * 66 + [0.0] + [1e10] * 10), scalar(11), scalar(11), scalar(0), scalar(-1)),
         "fractional sizes": d(array([12, 11, 3], ramp[:396], small=True), scalar(12.9), scalar(11.999), scalar(0), scalar(-2)),

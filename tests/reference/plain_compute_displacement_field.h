@@ -11,7 +11,9 @@
 
 #include "exact_arithmetic.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace plain_displacement {
 
@@ -25,6 +27,9 @@ constexpr int kNeighbours = 8;
 // this order, which fixes the rounding of the results.
 constexpr double kColumnOffset[kNeighbours] = {-1.0, -1.0, -1.0, 0.0, 0.0, 1.0, 1.0, 1.0};
 constexpr double kRowOffset[kNeighbours] = {-1.0, 0.0, 1.0, -1.0, 1.0, -1.0, 0.0, 1.0};
+
+// What every NaN result is: the quiet NaN of positive sign and no payload.
+const double kNaNResult = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace plain_displacement
 
@@ -86,8 +91,10 @@ void plain_compute_displacement_field(const double *features, std::int32_t rows,
                 column_shift += weight[l] * kColumnOffset[l];
                 row_shift += weight[l] * kRowOffset[l];
             }
-            column_displacement[centre] = column_shift;
-            row_displacement[centre] = row_shift;
+            // A NaN result, whatever made it, is the positive quiet NaN
+            // without payload.
+            column_displacement[centre] = std::isnan(column_shift) ? kNaNResult : column_shift;
+            row_displacement[centre] = std::isnan(row_shift) ? kNaNResult : row_shift;
         }
     }
 }

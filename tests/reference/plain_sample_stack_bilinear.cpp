@@ -7,6 +7,7 @@
 #include "plain_sample_stack_bilinear.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,19 +46,44 @@ bool place_of(double x, double y, std::int64_t rows, std::int64_t cols, Place &p
     return true;
 }
 
+std::uint64_t bits_of(double value) {
+    std::uint64_t pattern;
+    std::memcpy(&pattern, &value, sizeof pattern);
+    return pattern;
+}
+
+// A NaN by its bits: every exponent bit set, and a fraction that is not 0.
+bool is_nan_pattern(std::uint64_t pattern) {
+    const std::uint64_t exponent = 0x7ff0000000000000u, fraction = 0x000fffffffffffffu;
+    return (pattern & exponent) == exponent && (pattern & fraction) != 0;
+}
+
 // ((wBL*I(r+1,c) + wTL*I(r,c)) + wTR*I(r,c+1)) + wBR*I(r+1,c+1), left to
 // right. A pixel outside the image (the row above a one-row image, the column
 // left of a one-column one) has no term at all; the others keep their order.
-double value_at(const Image &image, const Term (&terms)[4]) {
+// A NaN sum is the first NaN pixel among the terms, in their order, with its
+// quiet bit (the fraction's highest) set; the fill when no pixel is NaN.
+double value_at(const Image &image, const Term (&terms)[4], double fill) {
     double sum = 0.0;
     bool first = true;
+    bool found_nan = false;
+    std::uint64_t first_nan = 0;
     for (const Term &term : terms) {
         if (!image.holds(term.r, term.c)) continue;
-        const double product = term.weight * image.at(term.r, term.c);
+        const double pixel = image.at(term.r, term.c);
+        const double product = term.weight * pixel;
         sum = first ? product : sum + product;
         first = false;
+        if (!found_nan && is_nan_pattern(bits_of(pixel))) {
+            found_nan = true;
+            first_nan = bits_of(pixel) | 0x0008000000000000u;
+        }
     }
-    return sum;
+    if (!std::isnan(sum)) return sum;
+    if (!found_nan) return fill;
+    double nan;
+    std::memcpy(&nan, &first_nan, sizeof nan);
+    return nan;
 }
 
 }  // namespace
@@ -84,7 +110,7 @@ void plain_sample_stack_bilinear(const double *image_data, const double *x_coord
                                {bottom_right, r + 1, c + 1}};
         for (std::int64_t k = 0; k < image_count; ++k) {
             const Image image{image_data + plane * k, rows, cols};
-            output[p + points * k] = value_at(image, terms);
+            output[p + points * k] = value_at(image, terms, fill);
         }
     }
 }

@@ -4,7 +4,9 @@
 #define STACKWARP_TESTS_DOUBLE_BITS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace double_bits {
 
@@ -18,6 +20,14 @@ inline double from_bits(std::uint64_t pattern) {
     double value;
     std::memcpy(&value, &pattern, sizeof value);
     return value;
+}
+
+// A bit pattern as 16 hex digits, for messages (a test framework's message
+// stream may not keep std::hex from one value to the next).
+inline std::string hex(std::uint64_t pattern) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(pattern));
+    return text;
 }
 
 }  // namespace double_bits

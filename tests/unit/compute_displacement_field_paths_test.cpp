@@ -6,9 +6,8 @@
 // smallest that has an interior, and interiors of every length modulo the
 // vector widths (4 and 8, with two groups per step).
 //
-// Results must agree bit for bit; where the plain form gives a NaN, only the
-// position has to match, since NaN payloads are not fixed by IEEE arithmetic.
-// The frame must keep what the caller put there.
+// Results must agree bit for bit, NaNs included. The frame must keep what the
+// caller put there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,8 +34,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
-using unwritten::is_written_nan;
-
 using Kernel = void (*)(const double *, std::int32_t, std::int32_t, double, double *, double *, double *);
 
 enum class Features { Random, WithSpecials, Flat, SmallIntegers };
@@ -55,14 +52,16 @@ std::vector<double> make_features(std::int32_t rows, std::int32_t cols, Features
     std::vector<double> f(3 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 49);
-    const double specials[] = {kNaN, kInf, -kInf, -0.0, 1e200, -1e200, kSubnormal, 1e-160};
+    std::uniform_int_distribution<int> pick(0, 68);
+    const double specials[] = {kNaN, kInf, -kInf, -0.0, 1e200, -1e200, kSubnormal, 1e-160,
+                               double_bits::from_bits(0x7ff840f440000000ULL), -kNaN,
+                               double_bits::from_bits(0x7ff0000000000badULL)};
     for (double &v : f) {
         switch (kind) {
             case Features::Random: v = unit(random); break;
             case Features::WithSpecials: {
                 const int which = pick(random);
-                v = which < 8 ? specials[which] : unit(random);
+                v = which < 11 ? specials[which] : unit(random);
                 break;
             }
             case Features::Flat: v = 0.375; break;
@@ -87,11 +86,11 @@ testing::AssertionResult agrees_with_plain(Kernel kernel, std::int32_t rows, std
         const std::vector<double> &got = output == 0 ? got_column : got_row;
         for (std::size_t i = 0; i < size; ++i) {
             if (bits(got[i]) == bits(want[i])) continue;
-            if (is_written_nan(want[i]) && is_written_nan(got[i])) continue;
             return testing::AssertionFailure()
                    << rows << "x" << cols << " " << what << ", sigma " << sigma << ": "
                    << (output == 0 ? "column" : "row") << " displacement at row " << i % rows << ", column "
-                   << i / rows << ": got bits " << std::hex << bits(got[i]) << ", plain form gives " << bits(want[i]);
+                   << i / rows << ": got bits " << double_bits::hex(bits(got[i])) << ", plain form gives "
+                   << double_bits::hex(bits(want[i]));
         }
     }
     return testing::AssertionSuccess();

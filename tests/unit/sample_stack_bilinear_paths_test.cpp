@@ -7,9 +7,8 @@
 // length, vector width and run of images, unaligned buffers, and images of
 // one row or column.
 //
-// Results must agree bit for bit, and the fill value must come through
-// unchanged; where the plain form gives a NaN that arithmetic made, only the
-// position has to match, since NaN payloads are not fixed by IEEE arithmetic.
+// Results must agree bit for bit, NaN payloads and signs included, and the
+// fill value must come through unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,12 +36,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using double_bits::from_bits;
-using unwritten::is_written_nan;
 
-// The fill: a quiet NaN with a payload of its own, which arithmetic
-// never produces here, so an output with these bits is a point outside.
+// The fill: a quiet NaN with a payload of its own, which no pixel has, so
+// that a point outside, or a NaN result without a NaN pixel, shows as such.
 const double kFill = from_bits(0x7ff80000000f111eULL);
-// A NaN pixel with another payload, which arithmetic may carry into a result.
+// A NaN pixel with another payload, which a result it reaches carries.
 const double kNaNPixel = from_bits(0x7ff8000000000badULL);
 // Unwritten output: no path can write the marker, a signalling NaN, since
 // arithmetic quietens a NaN and the fill is a quiet one.
@@ -178,18 +176,21 @@ Points smooth_points(std::int32_t rows, std::int32_t cols, std::size_t count) {
     return p;
 }
 
-// Pixels in [-1, 1] with, now and then, a NaN, an infinity, a negative zero,
-// a subnormal or a value whose products overflow.
+// Pixels in [-1, 1] with, now and then, a NaN of either sign (Octave's NA
+// and a signalling one among them), an infinity, a negative zero, a
+// subnormal or a value whose products overflow.
 std::vector<double> adversarial_pixels(std::int64_t count, std::uint64_t seed) {
     const double specials[] = {kNaNPixel, kInf, -kInf, -0.0, 0.0, std::numeric_limits<double>::denorm_min(),
-                               1e308, -1e308};
+                               1e308, -1e308, from_bits(0x7ff840f440000000ULL), from_bits(0xfff8000000000000ULL),
+                               from_bits(0x7ff0000000000badULL)};
+    constexpr int kSpecials = sizeof specials / sizeof specials[0];
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 39);
+    std::uniform_int_distribution<int> pick(0, 5 * kSpecials - 1);
     std::vector<double> pixels(static_cast<std::size_t>(count));
     for (double &v : pixels) {
         const int which = pick(random);
-        v = which < 8 ? specials[which] : value(random);
+        v = which < kSpecials ? specials[which] : value(random);
     }
     return pixels;
 }
@@ -230,17 +231,13 @@ testing::AssertionResult agrees_with_plain(Path path, const Case &c, const std::
     for (std::size_t i = 0; i < got.size(); ++i) {
         const double w = want[i], g = got[i];
         const bool inside_output = i >= c.misalign && i < c.misalign + total;
-        // A NaN that arithmetic made, on both sides: not the fill, and not
-        // an element the path left unwritten.
-        const bool same = bits(g) == bits(w) || (inside_output && is_written_nan(w) && bits(w) != bits(kFill) &&
-                                                 is_written_nan(g) && bits(g) != bits(kFill));
-        if (same) continue;
+        if (bits(g) == bits(w)) continue;
         if (!inside_output) return testing::AssertionFailure() << describe(c) << ": wrote outside the output at " << i;
         const std::size_t e = i - c.misalign;
         const std::size_t point = e % p, k = e / p;
         return testing::AssertionFailure() << describe(c) << ": point " << point << " (x = " << all.x[point]
                                            << ", y = " << all.y[point] << "), image " << k << ": got bits "
-                                           << std::hex << bits(g) << ", plain form gives " << bits(w);
+                                           << double_bits::hex(bits(g)) << ", plain form gives " << double_bits::hex(bits(w));
     }
     return testing::AssertionSuccess();
 }
