@@ -6,16 +6,13 @@
 #include <cstdint>
 
 #include "mex_host.h"
+#include "refusal.h"
 #include "sample_stack_bilinear.h"
 
 namespace {
 
-// Each refusal: its identifier, by which a caller's try/catch can tell it
-// from the others, and its message.
-struct Refusal {
-    const char *identifier;
-    const char *message;
-};
+using stackwarp::Refusal;
+using stackwarp::refuse;
 
 const Refusal kTooManyOutputs = {
     "bilistack:tooManyOutputs",
@@ -31,9 +28,6 @@ const Refusal kTooLarge = {
     "bilistack:tooLarge",
     "bilistack: Inputs are too large (more than 2147483647 points or pixels along one size)."};
 const Refusal kOutOfMemory = {"bilistack:outOfMemory", "bilistack: Out of memory for the output's size vector."};
-
-// The message goes as an argument, never as a format.
-[[noreturn]] void refuse(const Refusal &refusal) { mexErrMsgIdAndTxt(refusal.identifier, "%s", refusal.message); }
 
 constexpr std::uint64_t kInt32Max = 2147483647u;
 

@@ -13,7 +13,7 @@ set(STACKWARP_OCTAVE_PACKAGE ${CMAKE_BINARY_DIR}/stackwarp-${PROJECT_VERSION}.ta
 file(GLOB package_common_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/common/*.h)
 include(${PROJECT_SOURCE_DIR}/host/octave_host_files.cmake)
 set(package_host_sources ${STACKWARP_OCTAVE_SHARED_SOURCES} ${STACKWARP_OCTAVE_NATIVE_SOURCES})
-set(package_host_files mex_host.h formatted_message.h ${package_host_sources} ${STACKWARP_OCTAVE_SHARED_HEADERS}
+set(package_host_files mex_host.h formatted_message.h refusal.h ${package_host_sources} ${STACKWARP_OCTAVE_SHARED_HEADERS}
                        ${STACKWARP_OCTAVE_NATIVE_HEADERS} ${STACKWARP_OCTAVE_NATIVE_ENTRY}
                        ${STACKWARP_OCTAVE_NATIVE_EXPORTS})
 list(TRANSFORM package_host_files PREPEND ${PROJECT_SOURCE_DIR}/host/)

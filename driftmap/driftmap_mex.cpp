@@ -9,16 +9,13 @@
 
 #include "compute_displacement_field.h"
 #include "mex_host.h"
+#include "refusal.h"
 #include "truncate_to_int32.h"
 
 namespace {
 
-// Each refusal: its identifier, by which a caller's try/catch can tell it
-// from the others, and its message.
-struct Refusal {
-    const char *identifier;
-    const char *message;
-};
+using stackwarp::Refusal;
+using stackwarp::refuse;
 
 const Refusal kTooManyOutputs = {
     "driftmap:tooManyOutputs",
@@ -33,9 +30,6 @@ const Refusal kFeaturesTooShort = {"driftmap:featuresTooShort",
                                    "driftmap: Features must hold at least 3*M*N elements."};
 const Refusal kInvalidSigma = {"driftmap:invalidSigma", "driftmap: sigma must be a number."};
 const Refusal kOutOfMemory = {"driftmap:outOfMemory", "driftmap: Out of memory for the edge weights of one column."};
-
-// The message goes as an argument, never as a format.
-[[noreturn]] void refuse(const Refusal &refusal) { mexErrMsgIdAndTxt(refusal.identifier, "%s", refusal.message); }
 
 // Whether the host's scalar read gives the input a value: a numeric, logical
 // or character array with at least one element. Any other input (empty, a
