@@ -95,6 +95,7 @@ test:
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
 	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 windows
+	@cat build/octave-releases.txt
 
 test-release:
 	@$(DEPENDENCIES) test

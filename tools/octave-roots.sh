@@ -293,10 +293,15 @@ case "$command" in
     *) echo "Usage: tools/octave-roots.sh make|remake|test [SUITE...] | shell SUITE" >&2; exit 2 ;;
 esac
 
+# The lines of counts, kept for make test to repeat at its end.
+releases_file="$source_dir/build/octave-releases.txt"
+mkdir -p "$source_dir/build" && : >"$releases_file"
+say_release() { echo "$1" | tee -a "$releases_file"; }
+
 reason=$(unusable)
 if [ -n "$reason" ]; then
-    [ "$command" = test ] && { echo "The Octave suites on each Octave release:"; echo "  $(host_line)"; }
-    for suite in "$@"; do echo "  Debian $suite's Octave: skipped: $reason"; done
+    [ "$command" = test ] && { say_release "The Octave suites on each Octave release:"; say_release "  $(host_line)"; }
+    for suite in "$@"; do say_release "  Debian $suite's Octave: skipped: $reason"; done
     exit 0
 fi
 
@@ -330,17 +335,17 @@ for suite in "${ready[@]}"; do
 done
 [ ${#ready[@]} -eq 0 ] || echo "The roots' builds and suites: $(($(date +%s) - started)) s"
 
-echo "The Octave suites on each Octave release:"
+say_release "The Octave suites on each Octave release:"
 failed=no
-echo "  $(host_line)"
+say_release "  $(host_line)"
 for suite in "$@"; do
     case $(status_of "$suite") in
         ready)
             summary=$(cat "$run_dir/$suite.summary" 2>/dev/null || echo "Debian $suite's Octave: no results")
-            echo "  $summary"
+            say_release "  $summary"
             case $summary in *"build failed"*) failed=yes ;; *" 0 failed, "*) ;; *) failed=yes ;; esac ;;
-        skipped*) echo "  Debian $suite's Octave: $(status_of "$suite")" ;;
-        *) echo "  Debian $suite's Octave: $(status_of "$suite")"; failed=yes ;;
+        skipped*) say_release "  Debian $suite's Octave: $(status_of "$suite")" ;;
+        *) say_release "  Debian $suite's Octave: $(status_of "$suite")"; failed=yes ;;
     esac
 done
 [ "$failed" = no ]
