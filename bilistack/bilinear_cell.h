@@ -6,8 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
+#include "bit_pattern.h"
 #include "truncate_to_int32.h"
 
 namespace stackwarp::bilinear {
@@ -54,13 +53,7 @@ inline bool locate(double x, double y, std::int32_t rows, std::int32_t cols, Cel
 }
 
 // A NaN with its quiet bit set, sign and payload kept.
-inline double quieted(double nan) {
-    std::uint64_t pattern;
-    std::memcpy(&pattern, &nan, sizeof pattern);
-    pattern |= std::uint64_t{1} << 51;
-    std::memcpy(&nan, &pattern, sizeof nan);
-    return nan;
-}
+inline double quieted(double nan) { return double_of(bits_of(nan) | std::uint64_t{1} << 51); }
 
 // What a NaN result becomes: the first NaN among the pixels of its sum, in
 // the sum's order, quieted; the fill when none is NaN (an infinity under a

@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bit_pattern.h"
 #include "exp_correctly_rounded_tables.h"
 
 // The vector forms are inlined into their callers, whose loops then overlap
@@ -75,18 +76,6 @@ static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must be evaluated in doub
 namespace stackwarp {
 
 namespace exp_detail {
-
-inline std::uint64_t bits_of(double v) noexcept {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-inline double double_of(std::uint64_t b) noexcept {
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 // 2^e for -1022 <= e <= 1023.
 inline double power_of_two(int e) noexcept { return double_of(static_cast<std::uint64_t>(e + 1023) << 52); }

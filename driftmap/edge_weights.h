@@ -5,9 +5,9 @@
 #define STACKWARP_DRIFTMAP_EDGE_WEIGHTS_H
 
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
+#include "bit_pattern.h"
 #include "exp_correctly_rounded_sse2.h"
 
 namespace stackwarp::displacement {
@@ -106,12 +106,7 @@ constexpr double kRowOffset[kNeighbours] = {-1.0, 0.0, 1.0, -1.0, 1.0, -1.0, 0.0
 // their default NaNs differ in sign), so none is kept.
 constexpr std::uint64_t kNaNResultBits = 0x7FF8000000000000u;
 
-inline double settle_nan(double result) noexcept {
-    if (result == result) return result;
-    double nan;
-    std::memcpy(&nan, &kNaNResultBits, sizeof nan);
-    return nan;
-}
+inline double settle_nan(double result) noexcept { return result == result ? result : double_of(kNaNResultBits); }
 
 // The column and row displacement of a pixel from its eight raw weights in
 // neighbour order.

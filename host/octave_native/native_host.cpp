@@ -22,6 +22,17 @@ void run_mex_function(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]
 
 using stackwarp::octave_host::int32_size;
 
+namespace {
+
+// A new array of the _700 operations, its request and sizes checked first.
+mxArray *checked_new_array(int ndim, const int *dims, mxClassID classid, mxComplexity flag, native::Fill fill) {
+    stackwarp::octave_host::check_new_array(ndim, classid, flag);
+    for (int i = 0; i < ndim; ++i) stackwarp::octave_host::checked_new_size(dims[i]);
+    return native::create_real_double_array(ndim, dims, fill);
+}
+
+}  // namespace
+
 extern "C" {
 
 void mexErrMsgTxt(const char *message) { native::raise_error(message); }
@@ -69,22 +80,16 @@ size_t mxGetN(const mxArray *array) {
 }
 
 mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
-    stackwarp::octave_host::check_new_array(ndim, classid, flag);
-    for (int i = 0; i < ndim; ++i) stackwarp::octave_host::checked_new_size(dims[i]);
-    return native::create_real_double_array(ndim, dims, native::Fill::zeros);
+    return checked_new_array(ndim, dims, classid, flag, native::Fill::zeros);
 }
 
 mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
-    stackwarp::octave_host::check_new_array(ndim, classid, flag);
-    for (int i = 0; i < ndim; ++i) stackwarp::octave_host::checked_new_size(dims[i]);
-    return native::create_real_double_array(ndim, dims, native::Fill::none);
+    return checked_new_array(ndim, dims, classid, flag, native::Fill::none);
 }
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
-    stackwarp::octave_host::check_new_array(2, mxDOUBLE_CLASS, flag);
     const int sizes[2] = {m, n};
-    for (const int size : sizes) stackwarp::octave_host::checked_new_size(size);
-    return native::create_real_double_array(2, sizes, native::Fill::zeros);
+    return checked_new_array(2, sizes, mxDOUBLE_CLASS, flag, native::Fill::zeros);
 }
 
 double *mxGetPr(const mxArray *array) {

@@ -35,7 +35,7 @@ STACKWARP_AVX2_TARGET void fast_step_avx2(const double *x, std::size_t count, in
         for (std::size_t lane = 0; lane < 4 && i + lane < count; ++lane) {
             hi[i + lane] = h[lane];
             lo[i + lane] = l[lane];
-            k[i + lane] = static_cast<int>(stackwarp::exp_detail::bits_of(scale[lane]) >> 52) - 1023;
+            k[i + lane] = static_cast<int>(stackwarp::bits_of(scale[lane]) >> 52) - 1023;
         }
     }
 }

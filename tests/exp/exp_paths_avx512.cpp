@@ -31,7 +31,7 @@ STACKWARP_AVX512_TARGET void fast_step_avx512(const double *x, std::size_t count
         _mm512_mask_storeu_pd(hi + i, keep, h);
         _mm512_mask_storeu_pd(lo + i, keep, l);
         for (std::size_t lane = 0; lane < 8 && i + lane < count; ++lane) {
-            k[i + lane] = static_cast<int>(stackwarp::exp_detail::bits_of(scale[lane]) >> 52) - 1023;
+            k[i + lane] = static_cast<int>(stackwarp::bits_of(scale[lane]) >> 52) - 1023;
         }
     }
 }

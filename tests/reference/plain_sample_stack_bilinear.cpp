@@ -6,8 +6,10 @@
 
 #include "plain_sample_stack_bilinear.h"
 
+#include "bit_pattern.h"
+
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -46,12 +48,6 @@ bool place_of(double x, double y, std::int64_t rows, std::int64_t cols, Place &p
     return true;
 }
 
-std::uint64_t bits_of(double value) {
-    std::uint64_t pattern;
-    std::memcpy(&pattern, &value, sizeof pattern);
-    return pattern;
-}
-
 // A NaN by its bits: every exponent bit set, and a fraction that is not 0.
 bool is_nan_pattern(std::uint64_t pattern) {
     const std::uint64_t exponent = 0x7ff0000000000000u, fraction = 0x000fffffffffffffu;
@@ -74,16 +70,13 @@ double value_at(const Image &image, const Term (&terms)[4], double fill) {
         const double product = term.weight * pixel;
         sum = first ? product : sum + product;
         first = false;
-        if (!found_nan && is_nan_pattern(bits_of(pixel))) {
+        if (!found_nan && is_nan_pattern(stackwarp::bits_of(pixel))) {
             found_nan = true;
-            first_nan = bits_of(pixel) | 0x0008000000000000u;
+            first_nan = stackwarp::bits_of(pixel) | 0x0008000000000000u;
         }
     }
     if (!std::isnan(sum)) return sum;
-    if (!found_nan) return fill;
-    double nan;
-    std::memcpy(&nan, &first_nan, sizeof nan);
-    return nan;
+    return found_nan ? stackwarp::double_of(first_nan) : fill;
 }
 
 }  // namespace
