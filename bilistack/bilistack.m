@@ -242,6 +242,29 @@
 %! assert (size (bilistack (zeros (2, 2, 0), 1:2e9, 1:2e9)), [1 2e9 0]);
 
 %!test
+%! ## A refusal comes before any input's data is asked for: here ranges of
+%! ## 8 TB, whose data both kinds of plug-in would have Octave make in full
+%! ## to read it. Where the memory is there, that would show as a peak of the
+%! ## process's resident size. (The table of refused calls has ranges of a
+%! ## few GB, each run where no more can be had.)
+%! S = 1:1e12;
+%! assert (sizeof (S) < 1e3);          # held lazily, as its ends
+%! peak = getrusage ().maxrss;
+%! calls = {{S, S, single(1)}, "bilistack:notDouble";
+%!          {S, S, 1:2e12}, "bilistack:sizeMismatch";
+%!          {S, S, S}, "bilistack:tooLarge"};
+%! for k = 1:rows (calls)
+%!   identifier = "";
+%!   try
+%!     bilistack (calls{k, 1}{:});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, calls{k, 2});
+%! endfor
+%! assert (getrusage ().maxrss - peak < 1e5);   # kB
+
+%!test
 %! ## Each kind of refusal has its own identifier.
 %! calls = {"[a, b] = bilistack (1, 1, 1);", "bilistack:tooManyOutputs";
 %!          "bilistack (1, 1);", "bilistack:wrongInputCount";

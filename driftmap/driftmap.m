@@ -281,6 +281,26 @@
 %! assert (all (Dx(:) == 0 & Dy(:) == 0));
 
 %!test
+%! ## A refusal comes before Features' data is asked for: here a range of
+%! ## 8 TB, whose data both kinds of plug-in would have Octave make in full
+%! ## to read it. Where the memory is there, that would show as a peak of the
+%! ## process's resident size. (The table of refused calls has ranges of a
+%! ## few GB, each run where no more can be had.)
+%! F = 1:1e12;
+%! assert (sizeof (F) < 1e3);          # held lazily, as its ends
+%! peak = getrusage ().maxrss;
+%! for call = {{F, 14, 16, 1, []}, {F, 11, 11, 0, {}}, {F, 1e4, 1e4, 0, {}}}
+%!   identifier = "";
+%!   try
+%!     driftmap (call{1}{:});
+%!   catch err
+%!     identifier = err.identifier;
+%!   end_try_catch
+%!   assert (identifier, "driftmap:invalidSigma");
+%! endfor
+%! assert (getrusage ().maxrss - peak < 1e5);   # kB
+
+%!test
 %! ## Each kind of refusal has its own identifier.
 %! calls = {"[a, b, c] = driftmap (1);", "driftmap:tooManyOutputs";
 %!          "driftmap ();", "driftmap:wrongInputCount";

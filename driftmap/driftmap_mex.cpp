@@ -3,7 +3,8 @@
 // Checks the call, creates the two M x N outputs and hands the host's buffers
 // to the kernel. An unchecked call would let the kernel read past Features or
 // write past an output slot, so every call that could is refused, and every
-// check comes before anything is created.
+// check comes before any input's data is asked for and before anything is
+// created.
 #include <cstddef>
 #include <cstdint>
 
@@ -69,15 +70,28 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     const std::uint64_t needed = 3u * static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
     if (static_cast<std::uint64_t>(mxGetNumberOfElements(features)) < needed) refuse(kFeaturesTooShort);
 
+    if (!has_scalar_value(prhs[4])) refuse(kInvalidSigma);
+    const double sigma = mxGetScalar(prhs[4]);
+
+    // The kernel keeps the edge weights around one column, a few times M
+    // doubles, in memory from the host, which reclaims it should the call end
+    // in an error. A host may give no memory rather than end the call itself;
+    // nothing has been read or created yet, so the refusal leaves nothing
+    // behind.
+    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
+    double *scratch = nullptr;
+    if (scratch_doubles > 0) {
+        scratch = static_cast<double *>(mxCalloc(scratch_doubles, sizeof(double)));
+        if (scratch == nullptr) refuse(kOutOfMemory);
+    }
+
     // Only Features' data is used: its own shape is never consulted, and
     // anything beyond its first 3 * rows * cols elements is not read. With
     // no pixel inside the frame (no scratch needed) the kernel reads none,
     // and the data is not asked for: a host may have to make it first
-    // (Octave a range's), which can take longer than the call.
-    const std::size_t scratch_doubles = displacement_scratch_doubles(rows, cols);
+    // (Octave a range's), which can take longer than the call. Every check
+    // comes before it, so a refused call never waits for it.
     const double *feature_data = scratch_doubles > 0 ? mxGetPr(features) : nullptr;
-    if (!has_scalar_value(prhs[4])) refuse(kInvalidSigma);
-    const double sigma = mxGetScalar(prhs[4]);
 
     // Every element of both fields is written, the kernel's interior and the
     // frame around it, so the host need not fill them first.
@@ -91,14 +105,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nlhs >= 2) plhs[1] = row_output;
     double *row_displacement = mxGetPr(row_output);
 
-    // The kernel keeps the edge weights around one column, a few times M
-    // doubles, in memory from the host, which reclaims it should the call end
-    // in an error; the outputs too, should there be no such memory.
-    double *scratch = nullptr;
-    if (scratch_doubles > 0) {
-        scratch = static_cast<double *>(mxCalloc(scratch_doubles, sizeof(double)));
-        if (scratch == nullptr) refuse(kOutOfMemory);
-    }
     zero_displacement_frame(column_displacement, rows, cols);
     zero_displacement_frame(row_displacement, rows, cols);
     compute_displacement_field(feature_data, rows, cols, sigma, column_displacement, row_displacement, scratch);

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "generated_call.h"
 #include "refusal_table.h"
 #include "test_host.h"
 #include "unwritten.h"
@@ -20,9 +22,10 @@ inline void require(bool holds, const std::string &what) {
 }
 
 // A refused call raised exactly `message` and its identifier through
-// mexErrMsgIdAndTxt, and created nothing, allocated nothing and filled no
-// output slot.
-void check_refused(const test_host::CallResult &result, const refusals::Message &message);
+// mexErrMsgIdAndTxt, asked for no input's data, and created nothing,
+// allocated nothing and filled no output slot.
+void check_refused(const test_host::CallResult &result, const refusals::Message &message,
+                   const std::vector<GeneratedArray> &inputs);
 
 // An accepted call raised nothing and freed everything it allocated.
 void check_accepted(const test_host::CallResult &result);

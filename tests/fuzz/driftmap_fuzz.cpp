@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const test_host::CallResult result = fuzz::call_with_inputs(mexFunction, nlhs, inputs, guarded);
 
     if (outcome.message) {
-        fuzz::check_refused(result, *outcome.message);
+        fuzz::check_refused(result, *outcome.message, inputs);
     } else {
         check_fields(result, nlhs, outcome, inputs[0]);
     }

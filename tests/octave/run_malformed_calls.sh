@@ -6,8 +6,9 @@
 # call raised exactly the table's message, with the plug-in's name in front,
 # and its identifier, read both from the error caught and from lasterr, and
 # Octave then went on: it computed, called the same plug-in correctly, and
-# exited normally. Calls marked "sizes only" need arrays that no memory
-# holds; they are left to the unit tests.
+# exited normally, each child with an address space of 2 GB. Calls marked
+# "sizes only" need arrays that no memory holds; they are left to the unit
+# tests.
 #
 # Usage: run_malformed_calls.sh OCTAVE_CLI PLUGIN_DIR TABLE
 # PLUGIN_DIR holds the plug-ins built as .oct or as .mex files; the table
@@ -35,6 +36,11 @@ for i = 1:numel (calls)
           calls{i}.message);
 endfor") || { echo "cannot read $table" >&2; exit 1; }
 
+# Each child gets no more address space than this: a refused call that asked
+# for the data of a range of a few GB (which Octave would then make in full)
+# fails at once, whatever the machine's memory.
+memory_limit_kb=$((2 * 1024 * 1024))
+
 passed=0 failed=0
 while IFS=$'\t' read -r where nout expression identifier expected; do
     [ -n "$where" ] || continue
@@ -55,7 +61,7 @@ catch err
 end_try_catch
 printf ('ALIVE:%d\n', 6 * 7);
 ${good_call[$plugin]};"
-    output=$(timeout 120 "$octave" --no-gui --norc --no-history --quiet --eval "$script" 2>&1)
+    output=$(ulimit -v "$memory_limit_kb" && timeout 120 "$octave" --no-gui --norc --no-history --quiet --eval "$script" 2>&1)
     status=$?
 
     problem=""

@@ -39,8 +39,9 @@ const char *octave_class(test_host::ClassId id) {
 std::string first_value(const octave_call::Value &v) {
     using test_host::ClassId;
     if (v.class_id == ClassId::Cell || v.class_id == ClassId::Struct || v.class_id == ClassId::Function) return "-";
-    if (v.real.empty()) return "-";
-    const double x = v.real[0];
+    const bool long_range = v.range && !v.backed;
+    if (v.real.empty() && !long_range) return "-";
+    const double x = long_range ? v.range_start : v.real[0];
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     char text[40];

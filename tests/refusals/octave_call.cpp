@@ -313,7 +313,7 @@ class Parser {
             ++pos_;
         } else {
             for (;;) {
-                args.push_back(expression());
+                args.push_back(range_or_expression());
                 skip_space();
                 if (peek() == ',') {
                     ++pos_;
@@ -337,6 +337,26 @@ class Parser {
         const bool space_before = pos_ > 0 && (text_[pos_ - 1] == ' ' || text_[pos_ - 1] == '\t');
         const bool space_after = peek_after(1) == ' ' || peek_after(1) == '\t';
         return !(space_before && !space_after);
+    }
+
+    // A:B, the colon binding less tightly than + and -: a row from A to B
+    // in steps of 1.
+    Value range_or_expression() {
+        Value first = expression();
+        skip_space();
+        if (peek() != ':') return first;
+        ++pos_;
+        const Value last = expression();
+        const double a = scalar_of(first, "the start of a range"), b = scalar_of(last, "the end of a range");
+        if (a != std::floor(a) || b != std::floor(b) || !(std::fabs(a) < 1e15 && std::fabs(b) < 1e15)) {
+            refuse("a range of anything but whole numbers");
+        }
+        const std::size_t n = b >= a ? static_cast<std::size_t>(b - a) + 1 : 0;
+        Value v = shaped(ClassId::Double, {1, n}, 0.0);
+        v.range = true;
+        v.range_start = a;
+        for (std::size_t i = 0; i < v.real.size(); ++i) v.real[i] = a + static_cast<double>(i);
+        return v;
     }
 
     Value expression() {

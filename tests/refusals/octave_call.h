@@ -5,7 +5,7 @@
 // Only a small part of Octave's language is understood, what tables of
 // malformed calls need: numbers (with e, i, NaN, Inf), strings, [] and rows
 // of numbers, {} and {x, ...}, @name, unary minus, + - * / ^ on arrays and
-// scalars, and the functions zeros, ones, true, false, magic (multiples of 4),
+// scalars, ranges A:B of whole numbers (as an argument), and the functions zeros, ones, true, false, magic (multiples of 4),
 // single, int8, uint8, int32, sparse, complex, struct, num2cell and repmat.
 // Anything else is refused with std::invalid_argument rather than guessed.
 #ifndef STACKWARP_TESTS_REFUSALS_OCTAVE_CALL_H
@@ -29,6 +29,8 @@ struct Value {
     bool sparse = false;
     std::vector<std::size_t> dims{0, 0};
     bool backed = true;  // false: too many elements to hold; sizes only
+    bool range = false;  // A:B, which Octave keeps as its ends alone, however long
+    double range_start = 0.0;
     std::vector<double> real, imag;
 };
 

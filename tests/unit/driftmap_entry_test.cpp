@@ -235,14 +235,19 @@ TEST_F(DriftmapEntryTest, WithoutAnInteriorPixelAsksForNoMemoryHoweverLargeMIs) 
     }
 }
 
-TEST_F(DriftmapEntryTest, NoMemoryForTheEdgeWeightsEndsTheCallWithItsMessageAndNothingLeftAllocated) {
+// A host that gives no memory for the edge weights: refused before
+// Features' data is asked for and before either field is created.
+TEST_F(DriftmapEntryTest, NoMemoryForTheEdgeWeightsEndsTheCallWithItsMessageBeforeAnyWork) {
     test_host::set_failing_calloc(true);
-    const test_host::CallResult result = test_host::call(mexFunction, 2, bright_pixel_call());
+    const Inputs inputs = bright_pixel_call();
+    const test_host::CallResult result = test_host::call(mexFunction, 2, inputs);
     ASSERT_TRUE(result.error.has_value());
     EXPECT_FALSE(result.error_from_host);
     EXPECT_EQ(*result.error, "driftmap: Out of memory for the edge weights of one column.");
     EXPECT_EQ(result.error_identifier, "driftmap:outOfMemory");
     EXPECT_EQ(test_host::live_allocations(), 0u);
+    EXPECT_EQ(test_host::arrays_created(), 0u);
+    EXPECT_FALSE(test_host::data_fetched(inputs[0]));
 }
 
 }  // namespace

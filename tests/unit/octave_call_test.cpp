@@ -83,9 +83,22 @@ TEST(OctaveCallTest, DescribesArraysTooLargeToHoldBySizesOnly) {
     EXPECT_EQ(v.dims, (std::vector<std::size_t>{65536, 32768}));
 }
 
+TEST(OctaveCallTest, MakesARangeAsARowAndALongOneBySizesOnly) {
+    const octave_call::Value short_range = argument("-1:2");
+    EXPECT_TRUE(short_range.range);
+    EXPECT_EQ(short_range.dims, (std::vector<std::size_t>{1, 4}));
+    EXPECT_EQ(short_range.real, (std::vector<double>{-1, 0, 1, 2}));
+    EXPECT_EQ(argument("3:2").dims, (std::vector<std::size_t>{1, 0}));
+    const octave_call::Value long_range = argument("1:1e12");
+    EXPECT_TRUE(long_range.range);
+    EXPECT_FALSE(long_range.backed);
+    EXPECT_EQ(long_range.dims, (std::vector<std::size_t>{1, 1000000000000u}));
+    EXPECT_EQ(octave_call::parse("f (1:3e9, 2 + 3)").inputs.size(), 2u);
+}
+
 TEST(OctaveCallTest, RefusesWhatItDoesNotUnderstand) {
     for (const char *statement : {"f (eye (2))", "f (magic (3))", "f (ones (2) * ones (2))", "f (x)", "f (1) + 1",
-                                  "f (sparse (ones (2, 2, 2)))", "f ([1 2)", "f (\"abc)"}) {
+                                  "f (sparse (ones (2, 2, 2)))", "f ([1 2)", "f (\"abc)", "f (0.5:2)", "f (1:2:5)"}) {
         EXPECT_THROW(octave_call::parse(statement), std::invalid_argument) << statement;
     }
 }
