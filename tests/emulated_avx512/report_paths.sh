@@ -10,7 +10,8 @@
 # reported itself skipped; the digest, which names each path it runs when it
 # runs more than one (the dispatched one first, otherwise the scalar one
 # alone), counts for those. The cases that hold the emulated AVX-512 paths to
-# the native ones (EmulatedAvx512.*) are counted apart.
+# the native ones (EmulatedAvx512.*) are counted apart. Last, for each path,
+# where it ran under the sanitizers.
 set -eu
 build=$1
 shift
@@ -93,8 +94,46 @@ summary_of() {  # summary_of PATH
     echo
 }
 
+# Under the sanitizers: for each path, where it ran in the presets built with
+# STACKWARP_SANITIZE (AddressSanitizer and UndefinedBehaviorSanitizer), read
+# from each preset's CMake cache; every path the logs name, in their order.
+sanitized_presets=$(for preset in "$@"; do
+    grep -qx 'STACKWARP_SANITIZE:BOOL=ON' "$build/$preset/CMakeCache.txt" 2>/dev/null && echo "$preset"
+done)
+sanitized_summary_of() {  # sanitized_summary_of PATH
+    printf '%s\n' "$counts" | awk -v path="$1" '$2 == path' | while read -r preset _ passed skipped failed; do
+        printf '%s\n' "$sanitized_presets" | grep -qx "$preset" || continue
+        if [ "$failed" -gt 0 ]; then
+            echo "FAILED|$preset"
+        elif [ "$passed" -gt 0 ]; then
+            echo "$(mode_of "$preset" "$1")|$preset"
+        elif [ "$skipped" -gt 0 ]; then
+            echo "not run (its tests skipped)|$preset"
+        fi
+    done | awk -F'|' '
+        { if (!($1 in list)) order[++n] = $1; list[$1] = list[$1] " " $2 }
+        END {
+            if (n == 0) { printf "NOT RUN under them in these presets"; exit }
+            for (i = 1; i <= n; ++i) printf "%s%s:%s", (i > 1 ? "; " : ""), order[i], list[order[i]]
+        }'
+    echo
+}
+report_sanitized_paths() {
+    echo "Kernel paths tested under AddressSanitizer and UndefinedBehaviorSanitizer:"
+    printf '%s\n' "$counts" | awk '$2 != "compare" && !seen[$2]++ { print $2 }' | while read -r path; do
+        case "$path" in
+            scalar) name=scalar ;;
+            avx2) name=AVX2 ;;
+            avx512) name=AVX-512 ;;
+            *) name=$path ;;
+        esac
+        printf '  %-9s %s\n' "$name:" "$(sanitized_summary_of "$path")"
+    done
+}
+
 echo "Kernel paths tested, on $cpu (family $family; AVX2 and FMA: $(has avx2 fma), AVX-512F, DQ and VL: $(has avx512f avx512dq avx512vl)):"
 echo "  scalar:   $(summary_of scalar)"
 echo "  AVX2:     $(summary_of avx2)"
 echo "  AVX-512:  $(summary_of avx512)"
 echo "  AVX-512 emulated against native, bit for bit: $(summary_of compare)"
+report_sanitized_paths
