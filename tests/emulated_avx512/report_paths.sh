@@ -11,7 +11,7 @@
 # runs more than one (the dispatched one first, otherwise the scalar one
 # alone), counts for those. The cases that hold the emulated AVX-512 paths to
 # the native ones (EmulatedAvx512.*) are counted apart. Last, for each path,
-# where it ran under the sanitizers.
+# where it ran under the sanitizers, and every skipped test with its reason.
 set -eu
 build=$1
 shift
@@ -98,7 +98,7 @@ summary_of() {  # summary_of PATH
 # STACKWARP_SANITIZE (AddressSanitizer and UndefinedBehaviorSanitizer), read
 # from each preset's CMake cache; every path the logs name, in their order.
 sanitized_presets=$(for preset in "$@"; do
-    grep -qx 'STACKWARP_SANITIZE:BOOL=ON' "$build/$preset/CMakeCache.txt" 2>/dev/null && echo "$preset"
+    if grep -qx 'STACKWARP_SANITIZE:BOOL=ON' "$build/$preset/CMakeCache.txt" 2>/dev/null; then echo "$preset"; fi
 done)
 sanitized_summary_of() {  # sanitized_summary_of PATH
     printf '%s\n' "$counts" | awk -v path="$1" '$2 == path' | while read -r preset _ passed skipped failed; do
@@ -131,9 +131,94 @@ report_sanitized_paths() {
     done
 }
 
+# Every skipped test of the presets, with the reason it gave: those that ctest
+# reports skipped or not run (from each preset's JUnit file, ctest-results.xml,
+# as ctest's log calls them passed), and the GoogleTest cases that skipped
+# inside a test that ran a whole suite (the cross and emulated CPUs' runs);
+# the reasons from the ctest log, which keeps each test's whole output. A
+# test that skipped without a word says so.
+report_skipped_tests() {
+    echo "Skipped tests, with their reasons:"
+    total=0
+    for preset in "$@"; do
+        log=$build/$preset/Testing/Temporary/LastTest.log
+        junit=$build/$preset/ctest-results.xml
+        [ -f "$log" ] || continue
+        [ -f "$junit" ] || junit=/dev/null
+        lines=$(awk -v preset="$preset" '
+            function clean(text) { gsub(/^[ \t]+|[ \t]+$/, "", text); return text }
+            function unescape(text) {
+                gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
+                gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text); return text
+            }
+            FNR == 1 { file++ }
+            file == 1 && /<testcase / {
+                name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); name = unescape(name)
+                if ($0 ~ /status="(notrun|disabled)"/) { skipped[name] = "skipped"; order[++n] = name }
+                next
+            }
+            file == 1 && /<skipped message="/ && name in skipped {
+                m = $0; sub(/.*<skipped message="/, "", m); sub(/".*/, "", m); skipped[name] = unescape(m)
+                next
+            }
+            file == 2 && /^[0-9]+\/[0-9]+ Test: / { test = $3; in_output = 0; in_skip = 0; last[test] = ""; said[test] = ""; next }
+            file == 2 && /^Output:$/ { in_output = 1; getline; next }
+            file == 2 && /^<end of output>$/ { in_output = 0; next }
+            file == 2 && in_output {
+                if (in_skip) {
+                    if ($0 ~ /^\[  SKIPPED \] [^ ]+ \(/) {
+                        case_name = $4
+                        cases[test] = cases[test] "\n" case_name "\t" clean(reason)
+                        in_skip = 0
+                    } else {
+                        reason = reason " " clean($0)
+                    }
+                    next
+                }
+                if ($0 ~ /: Skipped$/) { in_skip = 1; reason = ""; next }
+                if ($0 ~ /[Ss][Kk][Ii][Pp]/ && $0 !~ /^\[  SKIPPED \]/) said[test] = said[test] (said[test] == "" ? "" : " ") clean($0)
+                if (clean($0) != "") last[test] = clean($0)
+                next
+            }
+            END {
+                # Skipped as a whole: the reason it printed, else its last line.
+                for (i = 1; i <= n; ++i) {
+                    t = order[i]
+                    if (cases[t] != "") {
+                        split(substr(cases[t], 2), parts, "\t")
+                        why = parts[2]
+                    } else if (said[t] != "") {
+                        why = said[t]
+                    } else if (last[t] != "") {
+                        why = last[t] " (" skipped[t] ")"
+                    } else {
+                        why = "no reason printed (" skipped[t] ")"
+                    }
+                    printf "  %s: %s: %s\n", preset, t, why
+                    done_whole[t] = 1
+                }
+                # Cases that skipped inside a test that ran.
+                for (t in cases) {
+                    if (t in done_whole) continue
+                    m = split(substr(cases[t], 2), entries, "\n")
+                    for (j = 1; j <= m; ++j) {
+                        split(entries[j], parts, "\t")
+                        printf "  %s: %s (%s): %s\n", preset, t, parts[1], (parts[2] == "" ? "no reason printed" : parts[2])
+                    }
+                }
+            }' "$junit" "$log")
+        if [ -n "$lines" ]; then
+            printf '%s\n' "$lines"
+            total=$((total + $(printf '%s\n' "$lines" | wc -l)))
+        fi
+    done
+    [ "$total" -gt 0 ] || echo "  none"
+}
+
 echo "Kernel paths tested, on $cpu (family $family; AVX2 and FMA: $(has avx2 fma), AVX-512F, DQ and VL: $(has avx512f avx512dq avx512vl)):"
 echo "  scalar:   $(summary_of scalar)"
 echo "  AVX2:     $(summary_of avx2)"
 echo "  AVX-512:  $(summary_of avx512)"
 echo "  AVX-512 emulated against native, bit for bit: $(summary_of compare)"
 report_sanitized_paths
+report_skipped_tests "$@"
