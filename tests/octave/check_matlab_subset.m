@@ -1,12 +1,21 @@
-## status = check_matlab_subset (file)
+## status = check_matlab_subset (file, ...)
 ##
-## FILE must run in MATLAB as well as in Octave, and MATLAB is not here to
-## try it: this fails when its code, outside comments and strings, uses
+## Each FILE must run in MATLAB as well as in Octave, and MATLAB is not here
+## to try it: this fails when its code, outside comments and strings, uses
 ## syntax that only Octave knows: # comments, ! and != for "not", strings in
 ## double quotes, endif and the other end words, unwind_protect, do-until,
 ## ++ and the other operators that assign, printf and puts. Returns 0 when
-## none is found, 1 otherwise, for use as an exit status.
-function status = check_matlab_subset (file)
+## none is found in any, 1 otherwise (and without a file), for use as an
+## exit status.
+function status = check_matlab_subset (varargin)
+  status = double (isempty (varargin));
+  for i = 1:numel (varargin)
+    status = max (status, check_file (varargin{i}));
+  endfor
+  printf ("%d files checked\n", numel (varargin));
+endfunction
+
+function status = check_file (file)
   lines = strsplit (fileread (file), "\n");
   octave_only = {'[#"!]', "Octave's comment sign, not, or a string in double quotes";
                  '\<(endif|endfor|endwhile|endswitch|endfunction|end_try_catch|end_unwind_protect)\>', "an end word of Octave";

@@ -3,7 +3,8 @@
 ## FOLDER is the unpacked archive for MATLAB, which Octave cannot load. With
 ## it first on the path, each plug-in NAME called as usual must end in an
 ## error that names the folder, says that it holds the build for MATLAB and
-## how to get Octave's; `help NAME` must still print its help; and the
+## how to get Octave's, with the identifier NAME:matlabBuild; `help NAME`
+## must still print its help; and the
 ## self-test from the folder must say the same before its checks, all of
 ## which fail. Returns 0 when all is well, 1 otherwise, for use as an exit
 ## status.
@@ -25,6 +26,10 @@ function status = archive_in_octave_check (folder, varargin)
       missing = says(cellfun (@(s) isempty (strfind (failure.message, s)), says));
       if (! strncmp (failure.message, [name ": "], numel (name) + 2) || ! isempty (missing))
         printf ("the error does not name the plug-in and say %s\n", strjoin (missing, ", "));
+        return;
+      endif
+      if (! strcmp (failure.identifier, [name ":matlabBuild"]))
+        printf ("the error's identifier is '%s', not '%s:matlabBuild'\n", failure.identifier, name);
         return;
       endif
     end_try_catch

@@ -35,6 +35,20 @@ if(STACKWARP_OCTAVE)
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(archive.octave PROPERTIES FIXTURES_REQUIRED stackwarp_matlab_archive_files
                                                  LABELS "platforms;octave" TIMEOUT 300)
+  # Every .m file of the archive keeps to the syntax MATLAB shares with
+  # Octave (tests/octave/check_matlab_subset.m): the help functions as
+  # generated, and the self-test.
+  set(archive_m_files ${STACKWARP_PLUGINS})
+  list(TRANSFORM archive_m_files PREPEND "${unpacked}/stackwarp/")
+  list(TRANSFORM archive_m_files APPEND ".m")
+  list(APPEND archive_m_files ${unpacked}/stackwarp/stackwarp_selftest.m)
+  list(JOIN archive_m_files "', '" archive_m_arguments)
+  add_test(NAME archive.matlab_syntax
+           COMMAND ${STACKWARP_OCTAVE_CLI} ${STACKWARP_OCTAVE_FLAGS}
+                   --eval "exit(check_matlab_subset('${archive_m_arguments}'))"
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/octave)
+  set_tests_properties(archive.matlab_syntax PROPERTIES FIXTURES_REQUIRED stackwarp_matlab_archive_files
+                                                        LABELS "platforms;octave" TIMEOUT 300)
 endif()
 
 # The Windows programs that load a .mexw64, from the archive's Windows tree.
