@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bit_pattern.h"
+
 #if STACKWARP_DIGEST_OF_PLAIN_FORMS
 #include "plain_compute_displacement_field.h"
 #include "plain_sample_stack_bilinear.h"
@@ -74,8 +76,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 class Digest {
   public:
     void add(double value) {
-        std::uint64_t pattern;
-        std::memcpy(&pattern, &value, sizeof pattern);
+        const std::uint64_t pattern = stackwarp::bits_of(value);
         for (int byte = 0; byte < 8; ++byte) {
             state_ ^= (pattern >> (8 * byte)) & 0xffu;
             state_ *= 0x100000001b3u;
@@ -84,11 +85,7 @@ class Digest {
     void add(const std::vector<double> &values) {
         for (double v : values) add(v);
     }
-    void add(std::uint64_t word) {
-        double as_double;
-        std::memcpy(&as_double, &word, sizeof as_double);
-        add(as_double);
-    }
+    void add(std::uint64_t word) { add(stackwarp::double_of(word)); }
     std::uint64_t value() const { return state_; }
 
   private:
@@ -133,19 +130,15 @@ std::vector<double> edge_coordinates(std::int32_t size) {
             kNaN, kInf, -kInf, 1e300, -1e300, 2147483648.0, -2147483649.0};
 }
 
-double of_bits(std::uint64_t pattern) {
-    double value;
-    std::memcpy(&value, &pattern, sizeof value);
-    return value;
-}
+using stackwarp::double_of;
 
 // What a pixel or feature of the NaN-rich workloads is: one in two a NaN of
 // either sign (Octave's NA, a signalling one, one with a payload), an
 // infinity, a zero of either sign, a huge or a subnormal value; the rest
 // in [0, 1).
 double rich_value(Numbers &numbers) {
-    static const double kRich[] = {kNaN,          -kNaN,          of_bits(0x7ff840f440000000u),
-                                   of_bits(0x7ff0000000000badu), of_bits(0xfff80000000dead1u),
+    static const double kRich[] = {kNaN,          -kNaN,          double_of(0x7ff840f440000000u),
+                                   double_of(0x7ff0000000000badu), double_of(0xfff80000000dead1u),
                                    kInf,          -kInf,          0.0,
                                    -0.0,          1e300,          -1e300,
                                    0x1p-1074,     -0x1p-1060};
@@ -228,7 +221,7 @@ std::vector<Workload> all_workloads(const Kernels &k) {
         bilinear_workload(k, "bilinear 33x17x9, many images", 33, 17, 9, 1500, 5, Pixels::Special),
         bilinear_workload(k, "bilinear 9x7x5, NaN-rich pixels", 9, 7, 5, 2000, 12, Pixels::Rich),
         bilinear_workload(k, "bilinear 6x2x3, NaN-rich pixels, negative fill", 6, 2, 3, 500, 13, Pixels::Rich,
-                          of_bits(0xfff800000000beefu)),
+                          double_of(0xfff800000000beefu)),
         bilinear_workload(k, "bilinear 1x8x2, one row, NaN-rich pixels", 1, 8, 2, 300, 14, Pixels::Rich),
         bilinear_workload(k, "bilinear 7x1x2, one column, NaN-rich pixels", 7, 1, 2, 300, 15, Pixels::Rich),
         bilinear_workload(k, "bilinear 1x1x3, one pixel, NaN-rich pixels", 1, 1, 3, 50, 16, Pixels::Rich),

@@ -19,6 +19,7 @@
 #include "cpu_features.h"
 #include "double_bits.h"
 #include "exp_paths.h"
+#include "line_offset.h"
 #include "missing_path.h"
 #include "sample_stack_bilinear_paths.h"
 
@@ -75,17 +76,6 @@ testing::AssertionResult same_bits(const double *emulated, const double *native,
     return testing::AssertionSuccess();
 }
 
-// Buffers that start `offset` doubles past a 64-byte boundary.
-struct OffsetBuffer {
-    std::vector<double> storage;
-    double *data;
-    OffsetBuffer(std::size_t count, std::size_t offset, double fill) : storage(count + offset + 8, fill) {
-        double *p = storage.data();
-        while (reinterpret_cast<std::uintptr_t>(p) % 64 != 0) ++p;
-        data = p + offset;
-    }
-};
-
 class EmulatedAvx512 : public testing::Test {
 protected:
     void SetUp() override {
@@ -115,12 +105,14 @@ TEST_F(EmulatedAvx512, SamplerGivesTheNativeBits) {
         }
         const std::size_t out_count = static_cast<std::size_t>(s.points) * s.images;
         for (std::size_t offset = 0; offset < 8; offset += s.points > 100000 ? 4 : 1) {
-            OffsetBuffer emulated(out_count, offset, 0.0), native(out_count, offset, 0.0);
-            stackwarp::bilinear::sample_stack_bilinear_avx512(image.data(), x.data(), y.data(), emulated.data,
-                                                              s.points, s.rows, s.cols, s.images, fill);
-            stackwarp_native::bilinear::sample_stack_bilinear_avx512(image.data(), x.data(), y.data(), native.data,
+            std::vector<double> emulated_storage, native_storage;
+            double *emulated = line_offset::placed(emulated_storage, out_count, offset);
+            double *native = line_offset::placed(native_storage, out_count, offset);
+            stackwarp::bilinear::sample_stack_bilinear_avx512(image.data(), x.data(), y.data(), emulated, s.points,
+                                                              s.rows, s.cols, s.images, fill);
+            stackwarp_native::bilinear::sample_stack_bilinear_avx512(image.data(), x.data(), y.data(), native,
                                                                      s.points, s.rows, s.cols, s.images, fill);
-            ASSERT_TRUE(same_bits(emulated.data, native.data, out_count, "sampler"))
+            ASSERT_TRUE(same_bits(emulated, native, out_count, "sampler"))
                 << s.rows << "x" << s.cols << "x" << s.images << ", " << s.points << " points, output at offset "
                 << offset;
         }

@@ -18,8 +18,10 @@ function(stackwarp_add_stand_in_libraries)
                                            ${sources}/libmx_hand_over.cpp)
   target_include_directories(stackwarp_stand_in_mx PUBLIC ${PROJECT_SOURCE_DIR}/tests/test_host)
   target_link_libraries(stackwarp_stand_in_mx PUBLIC stackwarp_host_interface)
-  # The marker that the test host's unfilled arrays hold (unwritten.h).
-  target_include_directories(stackwarp_stand_in_mx PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # The marker that the test host's unfilled arrays hold (unwritten.h), and
+  # a double's bits (common/bit_pattern.h, through double_bits.h).
+  target_include_directories(stackwarp_stand_in_mx PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                                                           ${PROJECT_SOURCE_DIR}/common)
   add_library(stackwarp_stand_in_mex SHARED ${sources}/libmex.cpp)
   target_link_libraries(stackwarp_stand_in_mex PRIVATE stackwarp_stand_in_mx)
   set_target_properties(stackwarp_stand_in_mx PROPERTIES OUTPUT_NAME mx)

@@ -5,22 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "bit_pattern.h"
 
 namespace double_bits {
 
-inline std::uint64_t bits(double value) {
-    std::uint64_t pattern;
-    std::memcpy(&pattern, &value, sizeof pattern);
-    return pattern;
-}
-
-inline double from_bits(std::uint64_t pattern) {
-    double value;
-    std::memcpy(&value, &pattern, sizeof value);
-    return value;
-}
+// The code's own spelling (common/bit_pattern.h), under the tests' names.
+inline std::uint64_t bits(double value) { return stackwarp::bits_of(value); }
+inline double from_bits(std::uint64_t pattern) { return stackwarp::double_of(pattern); }
 
 // A bit pattern as 16 hex digits, for messages (a test framework's message
 // stream may not keep std::hex from one value to the next).

@@ -83,6 +83,7 @@ inline void fault_unless_aligned(const void *address) noexcept {
     if (reinterpret_cast<std::uintptr_t>(address) % 64 != 0) __builtin_trap();
 }
 
+// Stands in for a system header (<immintrin.h>), so spells a double's bits itself.
 inline std::uint64_t bits_of(double v) noexcept {
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
