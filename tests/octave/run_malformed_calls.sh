@@ -6,7 +6,7 @@
 # call raised exactly the table's message, with the plug-in's name in front,
 # and its identifier, read both from the error caught and from lasterr, and
 # Octave then went on: it computed, called the same plug-in correctly, and
-# exited normally, each child with an address space of 2 GB. Calls marked
+# exited normally, each child with an address space of 4 GB. Calls marked
 # "sizes only" need arrays that no memory holds; they are left to the unit
 # tests.
 #
@@ -37,9 +37,9 @@ for i = 1:numel (calls)
 endfor") || { echo "cannot read $table" >&2; exit 1; }
 
 # Each child gets no more address space than this: a refused call that asked
-# for the data of a range of a few GB (which Octave would then make in full)
-# fails at once, whatever the machine's memory.
-memory_limit_kb=$((2 * 1024 * 1024))
+# for the data of one of the tables' ranges (8 GB or more, which Octave would
+# then make in full) fails at once, whatever the machine's memory.
+memory_limit_kb=$((4 * 1024 * 1024))
 
 passed=0 failed=0
 while IFS=$'\t' read -r where nout expression identifier expected; do

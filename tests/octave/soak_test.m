@@ -89,6 +89,11 @@ endfunction
 function refused = refused_calls (name)
   addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "refusals"));
   refused = read_refusal_table (name);
+  ## Not the calls on ranges of several GB: should a fault make a refused call
+  ## ask for such a range's data, the malformed calls, which make them in
+  ## children of bounded memory, fail at once, where this process would take
+  ## the machine's memory first.
+  refused = refused(cellfun (@(c) isempty (regexp (c.expression, '\d:\d', "once")), refused));
   for i = 1:numel (refused)
     refused{i}.call = str2func (["@() " refused{i}.expression]);
   endfor
