@@ -144,31 +144,35 @@ report_skipped_tests() {
         log=$build/$preset/Testing/Temporary/LastTest.log
         junit=$build/$preset/ctest-results.xml
         [ -f "$log" ] || continue
-        [ -f "$junit" ] || junit=/dev/null
-        lines=$(awk -v preset="$preset" '
+        if [ ! -f "$junit" ]; then
+            echo "  $preset: no $junit, so which tests ctest skipped as a whole is not known"
+            total=$((total + 1))
+            junit=/dev/null
+        fi
+        lines=$(awk -v preset="$preset" -v junit="$junit" '
             function clean(text) { gsub(/^[ \t]+|[ \t]+$/, "", text); return text }
             function unescape(text) {
                 gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
                 gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text); return text
             }
-            FNR == 1 { file++ }
-            file == 1 && /<testcase / {
+            FILENAME == junit && /<testcase / {
                 name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); name = unescape(name)
                 if ($0 ~ /status="(notrun|disabled)"/) { skipped[name] = "skipped"; order[++n] = name }
                 next
             }
-            file == 1 && /<skipped message="/ && name in skipped {
+            FILENAME == junit && /<skipped message="/ && name in skipped {
                 m = $0; sub(/.*<skipped message="/, "", m); sub(/".*/, "", m); skipped[name] = unescape(m)
                 next
             }
-            file == 2 && /^[0-9]+\/[0-9]+ Test: / { test = $3; in_output = 0; in_skip = 0; last[test] = ""; said[test] = ""; next }
-            file == 2 && /^Output:$/ { in_output = 1; getline; next }
-            file == 2 && /^<end of output>$/ { in_output = 0; next }
-            file == 2 && in_output {
+            FILENAME == junit { next }
+            /^[0-9]+\/[0-9]+ Test: / { test = $3; in_output = 0; in_skip = 0; last[test] = ""; said[test] = ""; next }
+            /^Output:$/ { in_output = 1; getline; next }
+            /^<end of output>$/ { in_output = 0; next }
+            in_output {
                 if (in_skip) {
                     if ($0 ~ /^\[  SKIPPED \] [^ ]+ \(/) {
-                        case_name = $4
-                        cases[test] = cases[test] "\n" case_name "\t" clean(reason)
+                        if (cases[test] == "") with_cases[++nc] = test
+                        cases[test] = cases[test] "\n" $4 "\t" clean(reason)
                         in_skip = 0
                     } else {
                         reason = reason " " clean($0)
@@ -198,7 +202,8 @@ report_skipped_tests() {
                     done_whole[t] = 1
                 }
                 # Cases that skipped inside a test that ran.
-                for (t in cases) {
+                for (k = 1; k <= nc; ++k) {
+                    t = with_cases[k]
                     if (t in done_whole) continue
                     m = split(substr(cases[t], 2), entries, "\n")
                     for (j = 1; j <= m; ++j) {
