@@ -14,7 +14,8 @@
 #                  built and run by ctest, then the cross builds arm64 (under
 #                  qemu) and windows (under Wine); last, which kernel paths ran
 #                  natively, which emulated and which not at all, and where
-#                  under the sanitizers; after
+#                  under the sanitizers, and every skipped test with its
+#                  reason; after
 #                  release-tests, the Octave suites on Debian 13's and
 #                  unstable's Octave, each in a Debian root of its own
 #   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
