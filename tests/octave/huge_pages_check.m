@@ -60,7 +60,7 @@ function status = huge_pages_check (plugin_dir)
       status = 1;
     endif
   else
-    printf ("no transparent huge pages in this kernel: the 32 MiB output's advice not checked\n");
+    printf ("no /sys/kernel/mm/transparent_hugepage: the 32 MiB output's advice not checked\n");
   endif
   if (status == 0)
     printf ("no range flagged for huge pages outlives its output (%s)\n", which ("bilistack"));
