@@ -5,8 +5,8 @@
 ## raised its threshold, no range of the process is flagged for huge pages
 ## ("hg" among VmFlags in /proc/self/smaps) that was not flagged before; and
 ## a 32 MiB output of the .oct, a mapping of its own, is flagged while it
-## lives (where the kernel has transparent huge pages) and leaves no flag
-## once freed.
+## lives (where the kernel has transparent huge pages, as smaps' THPeligible
+## lines show) and leaves no flag once freed.
 ## Returns 0 when all holds, 1 otherwise, 77 (skipped) where /proc does not
 ## show the flags.
 function status = huge_pages_check (plugin_dir)
@@ -46,7 +46,7 @@ function status = huge_pages_check (plugin_dir)
   [~, ~, ext] = fileparts (which ("bilistack"));
   if (! strcmp (ext, ".oct"))
     printf ("a .mex: its output is copied on return, the 32 MiB output's advice not seen from outside\n");
-  elseif (exist ("/sys/kernel/mm/transparent_hugepage", "dir"))
+  elseif (any (strncmp (smaps_lines (), "THPeligible:", 12)))
     J = bilistack (I, ones (1024, 512), ones (1024, 512));   # 32 MiB
     if (isempty (setdiff (flagged_ranges (), before)))
       printf ("FAILED: a 32 MiB output is not flagged for huge pages\n");
@@ -60,7 +60,7 @@ function status = huge_pages_check (plugin_dir)
       status = 1;
     endif
   else
-    printf ("no /sys/kernel/mm/transparent_hugepage: the 32 MiB output's advice not checked\n");
+    printf ("no transparent huge pages (no THPeligible in /proc/self/smaps): the 32 MiB output's advice not checked\n");
   endif
   if (status == 0)
     printf ("no range flagged for huge pages outlives its output (%s)\n", which ("bilistack"));
