@@ -30,7 +30,9 @@ function command_language(info,    word) {
 function close_block(    first, reason, names, rest, name, seen) {
     if (lang == "") return
     if (mode == "list") {
-        first = body[1]
+        # The block's first line as written (in a console block, with or
+        # without its prompt).
+        first = raw_first
         sub(/^[ \t]*/, "", first)
         if (lang == "console") sub(/^\$[ \t]*/, "", first)
         reason = ""
@@ -77,9 +79,9 @@ BEGIN { lang = ""; inside = 0; found = 0 }
             start = NR
             lang = command_language(info)
             text = ""
-            count = 0
             continued = 0
-            delete body
+            raw_first = ""
+            raw_count = 0
         }
         next
     }
@@ -98,6 +100,7 @@ BEGIN { lang = ""; inside = 0; found = 0 }
     if (lang == "") next
     # Strip the fence's indentation, no more.
     for (i = 0; i < indent && substr(line, 1, 1) == " "; i++) line = substr(line, 2)
+    if (++raw_count == 1) raw_first = line
     if (lang == "console") {
         if (continued) {
             continued = (line ~ /\\$/)
@@ -108,7 +111,6 @@ BEGIN { lang = ""; inside = 0; found = 0 }
             next
         }
     }
-    body[++count] = line
     text = text line "\n"
 }
 
