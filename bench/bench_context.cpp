@@ -1,8 +1,8 @@
 // What every `make bench` run records beside its figures (the "context" of
-// Google Benchmark's output): the CPU by name, the widest path that it has,
-// and the path that each kernel dispatches to (keyed by the letter of its
-// workloads), so that the table of ratios can say which path each figure
-// comes from.
+// Google Benchmark's output): the CPU by its brand string, the widest path
+// that it has, and the path that the kernels dispatch to (one for all, as
+// every kernel has every path), so that the table of ratios can say which
+// path its figures come from.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

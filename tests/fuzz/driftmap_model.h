@@ -15,7 +15,8 @@
 
 namespace fuzz {
 
-// The frame along each edge that is never written.
+// The frame along each edge, which the kernels never write and the entry
+// point writes as +0.0.
 constexpr std::int64_t kDriftmapFrame = 5;
 
 struct DriftmapOutcome {

@@ -42,8 +42,11 @@ endfunction
 function [bits, unstable] = run_calls (plugin_dir, name, inputs, repeats)
   addpath (plugin_dir);
   unwind_protect
-    [~, ~, ext] = fileparts (which (name));
-    if (! any (strcmp (ext, {".oct", ".mex"})) || ! strncmp (which (name), plugin_dir, numel (plugin_dir)))
+    ## which () names the file by an absolute path; the folder may be given
+    ## relative to the current one, or through a link.
+    [found_dir, ~, ext] = fileparts (which (name));
+    if (! any (strcmp (ext, {".oct", ".mex"}))
+        || ! strcmp (canonicalize_file_name (found_dir), canonicalize_file_name (plugin_dir)))
       error ("nan_bits_agree: %s resolves to '%s', not to a plug-in in %s", name, which (name), plugin_dir);
     endif
     bits = cell (1, numel (inputs));
