@@ -141,12 +141,12 @@ test-platforms:
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
 
+# The recipe execs the demo's runner, so that make's SIGTERM reaches it; the
+# runner also ends the demo when make is told to stop by another signal
+# (demo/run_demo.sh).
 demo: all
 	@$(DEPENDENCIES) demo
-	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' STACKWARP_DEMO_STEPS='$(STEPS)' \
-	STACKWARP_DEMO_SIGMA='$(SIGMA)' STACKWARP_DEMO_NOISE='$(NOISE)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
-	  stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'), \
-	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'), getenv ('STACKWARP_DEMO_NOISE'))"
+	exec sh demo/run_demo.sh $(firstword $(OCTAVE_CLI)) build/release/oct '$(IMAGE)' '$(DEMO_DIR)' '$(STEPS)' '$(SIGMA)' '$(NOISE)'
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved

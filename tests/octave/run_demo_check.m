@@ -149,7 +149,8 @@ function ok = reads_pictures (out_dir)
   ok = true;
 endfunction
 
-## A file that is not a picture, refused in the demo's words, naming it.
+## A file that is not a picture, refused in the demo's words, naming it; a
+## folder made for the pictures is removed again.
 function ok = refuses_non_picture (out_dir)
   ok = false;
   file = fullfile (out_dir, "notes.md");
@@ -167,6 +168,16 @@ function ok = refuses_non_picture (out_dir)
       return;
     endif
   end_try_catch
+  ## An output folder made for the run is not left behind, empty.
+  new_dir = tempname ();
+  try
+    stackwarp_demo (file, new_dir);
+  end_try_catch
+  if (isfolder (new_dir))
+    printf ("a refused picture left its new output folder %s\n", new_dir);
+    rmdir (new_dir);
+    return;
+  endif
   ok = true;
 endfunction
 
