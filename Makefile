@@ -9,6 +9,9 @@
 #                  Windows x86-64: build/dist/stackwarp-<version>-matlab.zip (preset dist)
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
+#   make install   the plug-ins, their help files and stackwarp_selftest into
+#                  $(PREFIX)/stackwarp, for addpath (PREFIX default ~/octave)
+#   make uninstall removes them again from $(PREFIX)
 #   make test      every test: the presets release-tests, scalar, avx2,
 #                  avx512-emulated, sanitize and fuzz in turn, each configured,
 #                  built and run by ctest, then the cross builds arm64 (under
@@ -50,7 +53,7 @@ REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist install uninstall bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -147,6 +150,24 @@ test-platforms:
 demo: all
 	@$(DEPENDENCIES) demo
 	exec sh demo/run_demo.sh $(firstword $(OCTAVE_CLI)) build/release/oct '$(IMAGE)' '$(DEMO_DIR)' '$(STEPS)' '$(SIGMA)' '$(NOISE)'
+
+# The addpath route: both builds of the plug-ins, their help files and the
+# self-test into $(PREFIX)/stackwarp (the .mex files in mex/ below it).
+PREFIX = $(HOME)/octave
+install: all
+	cmake --install build/release --prefix '$(PREFIX)'
+	@echo "In Octave: addpath ('$(PREFIX)/stackwarp'), then stackwarp_selftest to check it"
+
+# Removes from $(PREFIX) what `make install` put there: the files that this
+# build tree installs (listed by installing it into a scratch folder), then
+# the folders that they leave empty.
+uninstall:
+	@test -f build/release/cmake_install.cmake || \
+	  { echo "make uninstall: no build/release to list the installed files from; run make first"; exit 1; }
+	@staging=$$(mktemp -d) && trap 'rm -rf "$$staging"' EXIT && \
+	  cmake --install build/release --prefix "$$staging" >/dev/null && cd "$$staging" && \
+	  for file in $$(find . ! -type d | sort); do rm -fv '$(PREFIX)'/"$${file#./}"; done && \
+	  for folder in $$(find . -mindepth 1 -type d | sort -r); do rmdir '$(PREFIX)'/"$${folder#./}" 2>/dev/null || true; done
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
