@@ -41,12 +41,17 @@ STACKWARP_DEMO_SIGMA=$sigma STACKWARP_DEMO_NOISE=$noise \
 octave_pid=$!
 
 # Whether make, which started this script, has gone or is handling a signal
-# that ends it (HUP, INT, QUIT or TERM blocked while it waits for us).
+# that ends it: HUP, INT, QUIT or TERM blocked while it waits for us, which
+# were not blocked when it started us.
+stop_signals() {
+    blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' "/proc/$make_pid/status" 2>/dev/null)
+    echo $((0x${blocked:-0} & 0x4007))
+}
+blocked_at_start=$(stop_signals)
 make_stopping() {
     [ -r "/proc/$make_pid/status" ] || return 1
     [ "$(sed -n 's/^PPid:[[:space:]]*//p' /proc/$$/status 2>/dev/null)" = "$make_pid" ] || return 0
-    blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' "/proc/$make_pid/status" 2>/dev/null)
-    [ -n "$blocked" ] && [ $((0x$blocked & 0x4007)) -ne 0 ]
+    [ $(($(stop_signals) & ~blocked_at_start)) -ne 0 ]
 }
 
 while kill -0 "$octave_pid" 2>/dev/null; do
