@@ -172,8 +172,9 @@ uninstall:
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
 # repetitions, then a table of ratios; then the plug-ins in Octave against
-# Octave's own functions; then 32 frame files on 1, 2, 4 and 8 local worker
-# processes against one process.
+# Octave's own functions, and on users' workloads (rotations of photos and
+# stacks), written as a record into docs/records; then 32 frame files on 1,
+# 2, 4 and 8 local worker processes against one process.
 BENCH_DIR = build/bench
 BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
                --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
@@ -186,6 +187,7 @@ bench:
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
 	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); user_workload_ratios('$(BENCH_DIR)/oct', 'docs/records')"
 	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:
