@@ -115,6 +115,14 @@ function ok = measures_photo (out_dir)
     printf ("on a photo-like picture with noise 0.05 the demo measured:\n%s\n", printed);
     return;
   endif
+  ## The sentence after the widths says what they show: about as sharp as
+  ## in the clean picture when the result's width is within a fifth of it.
+  sharp = abs (f.width(3) / f.width(1) - 1) <= 0.2;
+  if (isempty (strfind (printed, "These edges stayed about as sharp")) == sharp
+      || ! isempty (strfind (printed, "stay about as sharp")))
+    printf ("the sentence after the edge widths does not say what they show:\n%s\n", printed);
+    return;
+  endif
   [printed, f] = evalc ("stackwarp_demo (file, out_dir, 4, 0.02)");
   if (isempty (strfind (printed, "A positive sigma")) || ! isempty (strfind (printed, "px clean"))
       || ! (f.rms(2) > f.rms(1)))
