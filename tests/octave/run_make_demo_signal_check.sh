@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# `make demo` stops when told. In a scratch clone of the tree's Makefile and
-# demo/ (a git repository, with the plug-ins under test as its
-# build/release/oct), `make demo` runs on a small picture with many steps
-# and, once it smooths, gets SIGTERM, SIGINT or SIGHUP, or its Octave gets
-# SIGTERM or SIGINT. Within a second no process of the demo may be left, and
-# the clone must be as it was: git status shows nothing, no octave-workspace
-# anywhere, no picture half-written and no output folder (this run made it).
+# `make demo` stops when told. In a scratch copy of the tree's Makefile and
+# demo/ (with the plug-ins under test as its build/release/oct), `make demo`
+# runs on a small picture with many steps and, once it smooths, gets
+# SIGTERM, SIGINT or SIGHUP, or its Octave gets SIGTERM or SIGINT. Within a
+# second no process of the demo may be left, and the copy must hold exactly
+# the files it held before, ignored ones too: no octave-workspace, no picture
+# half-written and no output folder (this run made it).
 #
 # make is started as from a terminal, with SIGINT and SIGQUIT not ignored
 # (job control on; a shell without it starts background commands ignoring
@@ -17,12 +17,11 @@ source_dir=$1 plugin_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 clone=$scratch/clone
-mkdir -p "$clone/tools" "$clone/build/release" "$scratch/tmp"
-cp -r "$source_dir/Makefile" "$source_dir/.gitignore" "$source_dir/demo" "$clone/"
-cp "$source_dir/tools/install-dependencies.sh" "$clone/tools/"
+mkdir -p "$clone/build/release" "$scratch/tmp"
+cp -r "$source_dir/Makefile" "$source_dir/demo" "$clone/"
 ln -s "$plugin_dir" "$clone/build/release/oct"
-git -C "$clone" init -q && git -C "$clone" add -A &&
-    git -C "$clone" -c user.name=test -c user.email=test@localhost commit -qm clone || exit 1
+files() { (cd "$clone" && find . | sort); }
+files >"$scratch/before"
 octave-cli -q --norc --eval "imwrite (uint8 (255 * rand (160, 160, 3)), '$scratch/picture.png')" || exit 1
 
 alive() {  # alive PID: the process runs (a zombie does not)
@@ -35,9 +34,10 @@ status=0
 for case in ${CASES:-make:TERM make:INT make:HUP octave:TERM octave:INT}; do
     target=${case%:*} signal=${case#*:}
     log=$scratch/$target-$signal.log
-    # -o all: the plug-ins are the ones under test, not built here.
-    (cd "$clone" && exec env TMPDIR="$scratch/tmp" make -o all demo IMAGE="$scratch/picture.png" STEPS=5000) \
-        >"$log" 2>&1 &
+    # -o all: the plug-ins are the ones under test, not built here; nor is
+    # any package installed.
+    (cd "$clone" && exec env TMPDIR="$scratch/tmp" make -o all demo DEPENDENCIES=true \
+         IMAGE="$scratch/picture.png" STEPS=5000) >"$log" 2>&1 &
     make_pid=$!
     for _ in $(seq 300); do
         grep -q 'smoothing 160 x 160' "$log" && break
@@ -60,20 +60,18 @@ for case in ${CASES:-make:TERM make:INT make:HUP octave:TERM octave:INT}; do
     wait "$make_pid" 2>/dev/null
     ended=$?
     left=$(echo $left)
-    tree=$(git -C "$clone" status --porcelain)
-    dumps=$(find "$clone" -name octave-workspace)
-    outputs=$(ls -A "$clone/build" | grep -v '^release$')
+    changed=$(files | diff "$scratch/before" - | sed -n 's/^[<>] //p' | tr '\n' ' ')
     scraps=$(ls -A "$scratch/tmp")
-    echo "SIG$signal to $target: make's status $ended; left running: ${left:-nothing}; new in the clone:" \
-         "${tree:-nothing}${dumps:+ $dumps}${outputs:+ build/$outputs}; left in TMPDIR: ${scraps:-nothing}"
+    echo "SIG$signal to $target: make's status $ended; left running: ${left:-nothing};" \
+         "new or gone in the copy: ${changed:-nothing}; left in TMPDIR: ${scraps:-nothing}"
     if [ -n "$left" ]; then
-        echo "  still running a second after the signal:"; ps -o pid,stat,args -p "${left//$'\n'/,}"
+        echo "  still running a second after the signal:"; ps -o pid,stat,args -p "${left// /,}"
         kill -KILL $left 2>/dev/null; status=1
     fi
     if grep -q '^Done in' "$log" || [ "$ended" -eq 0 ]; then
         echo "  the demo ran to its end:"; cat "$log"; status=1
     fi
-    if [ -n "$tree$dumps$outputs$scraps" ]; then status=1; fi
+    if [ -n "$changed$scraps" ]; then status=1; fi
     rm -rf "$clone/build/demo" "$scratch/tmp"/*
 done
 exit $status
