@@ -72,7 +72,7 @@ function status = run_demo_check (plugin_dir, demo_dir)
       return;
     endif
 
-    if (! (measures_photo (out_dir) && reads_pictures (out_dir) && refuses_non_picture (out_dir)
+    if (! (measures_photo (out_dir) && tiny_picture (out_dir) && reads_pictures (out_dir) && refuses_non_picture (out_dir)
            && refuses_folder () && refuses_settings (out_dir)))
       return;
     endif
@@ -127,6 +127,27 @@ function ok = measures_photo (out_dir)
   if (isempty (strfind (printed, "A positive sigma")) || ! isempty (strfind (printed, "px clean"))
       || ! (f.rms(2) > f.rms(1)))
     printf ("with a positive sigma the demo printed:\n%s\n", printed);
+    return;
+  endif
+  ok = true;
+endfunction
+
+## A 3 x 5 picture: its times are printed with digits that show (none
+## rounded to 0), the ratio is said to measure the calls' own cost, and the
+## overview is wide enough for its labels, unclipped (6 columns a character
+## at the font's size, 8 between panels).
+function ok = tiny_picture (out_dir)
+  ok = false;
+  file = fullfile (out_dir, "tiny.png");
+  imwrite (uint8 (reshape (0:44, 3, 5, 3) * 5), file);
+  printed = evalc ("stackwarp_demo (file, out_dir)");
+  overview = imread (fullfile (out_dir, "overview.png"));
+  labels = {"clean", "noise 0.05 added: the input", "result, 16 steps, sigma -0.005"};
+  least = sum (6 * cellfun (@numel, labels)) + 4 * 8;
+  if (! isempty (regexp (printed, '\s0\.0+ (ms|us)')) || isempty (strfind (printed, "the calls' own cost"))
+      || columns (overview) < least)
+    printf ("on a 3 x 5 picture the overview is %d wide (its labels need %d) and the demo printed:\n%s\n",
+            columns (overview), least, printed);
     return;
   endif
   ok = true;
