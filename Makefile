@@ -9,6 +9,9 @@
 #                  Windows x86-64: build/dist/stackwarp-<version>-matlab.zip (preset dist)
 #   make demo      the demo's pictures, in $(DEMO_DIR); IMAGE=picture for one of yours,
 #                  STEPS=, SIGMA= and NOISE= for other settings of its smoothing
+#   make install   the plug-ins, their help files and stackwarp_selftest into
+#                  $(PREFIX)/stackwarp, for addpath (PREFIX default ~/octave)
+#   make uninstall removes them again from $(PREFIX)
 #   make test      every test: the presets release-tests, scalar, avx2,
 #                  avx512-emulated, sanitize and fuzz in turn, each configured,
 #                  built and run by ctest, then the cross builds arm64 (under
@@ -52,7 +55,7 @@ REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
 unexport MAKEFLAGS
 %: export GNUMAKEFLAGS = --no-print-directory
 
-.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist bench clean
+.PHONY: all test test-release test-scalar test-avx2 test-avx512-emulated test-sanitize test-fuzz test-octave-versions test-platforms fuzz-long demo package dist install uninstall bench clean
 
 all:
 	@$(DEPENDENCIES) build
@@ -143,18 +146,37 @@ test-platforms:
 	$(call test_preset,arm64)
 	$(call test_preset,windows)
 
+# The recipe execs the demo's runner, so that make's SIGTERM reaches it; the
+# runner also ends the demo when make is told to stop by another signal
+# (demo/run_demo.sh).
 demo: all
 	@$(DEPENDENCIES) demo
-	STACKWARP_DEMO_IMAGE='$(IMAGE)' STACKWARP_DEMO_DIR='$(DEMO_DIR)' STACKWARP_DEMO_STEPS='$(STEPS)' \
-	STACKWARP_DEMO_SIGMA='$(SIGMA)' STACKWARP_DEMO_NOISE='$(NOISE)' $(OCTAVE_CLI) --eval "addpath ('build/release/oct', 'demo'); \
-	  stackwarp_demo (getenv ('STACKWARP_DEMO_IMAGE'), getenv ('STACKWARP_DEMO_DIR'), \
-	                  getenv ('STACKWARP_DEMO_STEPS'), getenv ('STACKWARP_DEMO_SIGMA'), getenv ('STACKWARP_DEMO_NOISE'))"
+	exec sh demo/run_demo.sh $(firstword $(OCTAVE_CLI)) build/release/oct '$(IMAGE)' '$(DEMO_DIR)' '$(STEPS)' '$(SIGMA)' '$(NOISE)'
+
+# The addpath route: both builds of the plug-ins, their help files and the
+# self-test into $(PREFIX)/stackwarp (the .mex files in mex/ below it).
+PREFIX = $(HOME)/octave
+install: all
+	cmake --install build/release --prefix '$(PREFIX)'
+	@echo "In Octave: addpath ('$(PREFIX)/stackwarp'), then stackwarp_selftest to check it"
+
+# Removes from $(PREFIX) what `make install` put there: the files that this
+# build tree installs (listed by installing it into a scratch folder), then
+# the folders that they leave empty.
+uninstall:
+	@test -f build/release/cmake_install.cmake || \
+	  { echo "make uninstall: no build/release to list the installed files from; run make first"; exit 1; }
+	@staging=$$(mktemp -d) && trap 'rm -rf "$$staging"' EXIT && \
+	  cmake --install build/release --prefix "$$staging" >/dev/null && cd "$$staging" && \
+	  for file in $$(find . ! -type d | sort); do rm -fv '$(PREFIX)'/"$${file#./}"; done && \
+	  for folder in $$(find . -mindepth 1 -type d | sort -r); do rmdir '$(PREFIX)'/"$${folder#./}" 2>/dev/null || true; done
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
 # repetitions, then a table of ratios; then the plug-ins in Octave against
-# Octave's own functions; then 32 frame files on 1, 2, 4 and 8 local worker
-# processes against one process.
+# Octave's own functions, and on users' workloads (rotations of photos and
+# stacks), written as a record into docs/records; then 32 frame files on 1,
+# 2, 4 and 8 local worker processes against one process.
 BENCH_DIR = build/bench
 BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
                --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
@@ -167,6 +189,7 @@ bench:
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
 	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
 	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"
+	$(OCTAVE_CLI) --eval "addpath('bench'); user_workload_ratios('$(BENCH_DIR)/oct', 'docs/records')"
 	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
 
 clean:

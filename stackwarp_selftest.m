@@ -7,8 +7,10 @@ function [passed, failed] = stackwarp_selftest()
 %   calls, and prints one line per check, PASS or FAIL, and a last line
 %   'N passed, M failed'. Where the path finds the help files of the
 %   archive for MATLAB in place of plug-ins (in Octave, always), a NOTE line
-%   says so first. Run it after addpath of the folder that holds
-%   the plug-ins, from an archive, stackwarp_build or an installed package.
+%   says so for each, and one STOP line what to do instead of the checks,
+%   which are all counted failed. Run it after addpath of the folder that
+%   holds the plug-ins, from an archive, stackwarp_build, make install or an
+%   installed package.
 %
 %   [PASSED, FAILED] = STACKWARP_SELFTEST also returns the two counts.
 %
@@ -17,10 +19,12 @@ function [passed, failed] = stackwarp_selftest()
 fprintf('stackwarp self-test of\n  bilistack: %s\n  driftmap:  %s\n', ...
         found_or_not(which('bilistack')), found_or_not(which('driftmap')));
 plugins = {'bilistack', 'driftmap'};
+stopped = '';
 for i = 1:numel(plugins)
-  note = no_plugin_here(plugins{i});
+  [note, folder] = no_plugin_here(plugins{i});
   if ~isempty(note)
     fprintf('NOTE  %s\n', note);
+    stopped = folder;
   end
 end
 
@@ -62,6 +66,16 @@ checks = {
 
 passed = 0;
 failed = 0;
+if ~isempty(stopped)
+  % No check could pass: one instruction instead of a failure per check.
+  failed = size(checks, 1);
+  fprintf('STOP  %s\n', what_to_do(stopped));
+  fprintf('%d passed, %d failed (none could run)\n', passed, failed);
+  if nargout == 0
+    clear passed failed
+  end
+  return
+end
 for i = 1:size(checks, 1)
   try
     problem = feval(checks{i, 2});
@@ -90,7 +104,7 @@ else
 end
 end
 
-function note = no_plugin_here(name)
+function [note, folder] = no_plugin_here(name)
 % Where the path finds the help file of the archive for MATLAB, none of its
 % MEX files fits the host (in Octave, none ever does): every check of NAME
 % fails, and this says why.
@@ -101,12 +115,30 @@ if ~strcmp(ext, '.m') || (exist(fullfile(folder, [name '.mexa64']), 'file') == 0
   return
 end
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
-  note = sprintf(['%s: %s holds the build for MATLAB, which Octave cannot load. For Octave, install the ' ...
-                  'Octave package or build with stackwarp_build, and put that build on the path instead.'], ...
-                 name, folder);
+  note = sprintf('%s: %s holds the build for MATLAB, which Octave cannot load.', name, folder);
 else
-  note = sprintf('%s: %s holds no MEX file for this platform (.%s); build one with stackwarp_build.', ...
-                 name, folder, mexext);
+  note = sprintf('%s: %s holds no MEX file for this platform (.%s).', name, folder, mexext);
+end
+end
+
+function text = what_to_do(folder)
+% The advice of the archive's help files, once, with the release that its
+% README names.
+release = 'VERSION';
+if exist(fullfile(folder, 'README.txt'), 'file') ~= 0
+  first = regexp(fileread(fullfile(folder, 'README.txt')), '^stackwarp (\S+)', 'tokens', 'once');
+  if ~isempty(first)
+    release = first{1};
+  end
+end
+where = 'the sources of stackwarp (the archive holds none: they come from where the archive came from)';
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  text = ['For Octave, pkg install the Octave package stackwarp-' release '.tar.gz, which make package makes ' ...
+          'from ' where ', or run stackwarp_build in Octave from the sources; then put that build on the path ' ...
+          'instead of ' folder ' and run stackwarp_selftest again.'];
+else
+  text = ['Build the plug-ins for this platform with stackwarp_build from ' where ', then addpath the ' ...
+          'folder it names and run stackwarp_selftest again.'];
 end
 end
 

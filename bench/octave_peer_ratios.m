@@ -104,10 +104,10 @@ function shares = run_workloads ()
   endfor
   [t_oct, t_mex] = paired_times (@() drift_both (@driftmap, F), @() drift_both (@driftmap_via_mex, F), 10);
   [mb_oct, mb_mex] = deal (NaN);
-  t_peer = median_time (@() vectorised_drift (F, -0.05), 5);
+  t_peer = median_time (@() driftmap_whole_array (F, -0.05), 5);
   report ("D1", t_kernel_call(2), t_oct, t_mex, mb_oct, mb_mex, "vectorised Octave", t_peer, 35);
   [dc, dr] = driftmap (F, 1024, 1024, 0, -0.05);
-  [pc, pr] = vectorised_drift (F, -0.05);
+  [pc, pr] = driftmap_whole_array (F, -0.05);
   inner = 6:1019;
   d = max (max (abs (dc(inner, inner) - pc(inner, inner))(:)), max (abs (dr(inner, inner) - pr(inner, inner))(:)));
   if (d > 1e-12)
@@ -281,32 +281,4 @@ endfunction
 
 function dc = drift_both (f, F)
   [dc, ~] = f (F, rows (F), columns (F), 0, -0.05);
-endfunction
-
-## The displacement field with whole-array operations: for each of the eight
-## neighbour offsets, the weight exp(D / sigma) of every interior pixel at
-## once; then the normalised weighted offsets. Interior: a frame of 5 left out.
-function [dc, dr] = vectorised_drift (F, sigma)
-  [m, n, ~] = size (F);
-  r = 6:m - 5;
-  c = 6:n - 5;
-  centre = F(r, c, :);
-  s = zeros (numel (r), numel (c));
-  sc = s;
-  sr = s;
-  for dcol = -1:1
-    for drow = -1:1
-      if (dcol == 0 && drow == 0)
-        continue;
-      endif
-      w = exp (sum ((centre - F(r + drow, c + dcol, :)) .^ 2, 3) / sigma);
-      s += w;
-      sc += dcol * w;
-      sr += drow * w;
-    endfor
-  endfor
-  dc = zeros (m, n);
-  dr = zeros (m, n);
-  dc(r, c) = sc ./ (s + 1);
-  dr(r, c) = sr ./ (s + 1);
 endfunction

@@ -74,7 +74,11 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
     error ("stackwarp_demo: no picture file %s", image_file);
   endif
   out_dir = make_absolute_filename (out_dir);
-  check_output_folder (out_dir);
+  made_folder = check_output_folder (out_dir);
+  ## A folder made for this run and left empty (a refused picture, a run
+  ## ended early) is removed again, as are pictures not yet complete.
+  pending = {};
+  tidy = onCleanup (@() tidy_output_folder (out_dir, made_folder));
 
   printf ("stackwarp demo: pictures go to %s\n", out_dir);
   if (isempty (image_file))
@@ -115,14 +119,19 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   ## Step 2: the whole picture resampled at once.
   printf ("2. One bilistack call resamples all three colour channels along a swirl\n");
   [Xs, Ys] = swirl_points (rows, cols, 2.5);
-  t = announce ("   bilistack, 3 channels in one call");
-  [figures.swirl_bilistack, swirled] = median_time (@() bilistack (I, Xs, Ys));
-  printf (" %.1f ms\n", 1000 * figures.swirl_bilistack);
-  t = announce ("   interp2, channel by channel");
-  [figures.swirl_interp2, by_channel] = median_time (@() interp2_channels (I, Xs, Ys));
+  printf ("   (each time is the median of the calls after the first, which also pays for fresh memory)\n");
+  announce ("   bilistack, 3 channels in one call");
+  [figures.swirl_bilistack, swirled, first, calls] = median_time (@() bilistack (I, Xs, Ys));
+  printf (" %s%s\n", time_text (figures.swirl_bilistack), first_call_note (calls, first));
+  announce ("   interp2, channel by channel");
+  [figures.swirl_interp2, by_channel, first, calls] = median_time (@() interp2_channels (I, Xs, Ys));
   figures.swirl_difference = max (abs (swirled(:) - by_channel(:)));
-  printf (" %.1f ms (%.1f times bilistack's); largest difference %.2g\n", 1000 * figures.swirl_interp2,
+  printf (" %s%s\n", time_text (figures.swirl_interp2), first_call_note (calls, first));
+  printf ("   interp2 took %.1f times as long as bilistack; largest difference %.2g\n",
           figures.swirl_interp2 / figures.swirl_bilistack, figures.swirl_difference);
+  if (figures.swirl_bilistack < 1e-4)
+    printf ("   (on %d pixels both times are mostly the calls' own cost, not the sampling's)\n", rows * cols);
+  endif
   clear Xs Ys by_channel;
 
   ## The pictures, downscaled above 4 megapixels. Every smaller picture is
@@ -144,8 +153,8 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   clear detail panels;
   swirl_factor = max (1, ceil (columns (small{2}) / 768));
   swirl_picture = compose_row ({shrink(small{2}, swirl_factor), shrink(swirled, factor * swirl_factor)},
-                               {"input", sprintf("swirled: bilistack %.1f ms, interp2 %.1f ms",
-                                                 1000 * figures.swirl_bilistack, 1000 * figures.swirl_interp2)});
+                               {"input", sprintf("swirled: bilistack %s, interp2 %s",
+                                                 time_text (figures.swirl_bilistack), time_text (figures.swirl_interp2))});
   pictures = {
     "overview.png", overview,      "clean, input and result, and a 4x detail where the pixels moved most";
     "clean.png",    small{1},      "the clean picture";
@@ -154,8 +163,17 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
                                            steps, merge (steps == 1, "", "s"), moved_scale);
     "result.png",   small{3},      "the smoothed input";
     "swirl.png",    swirl_picture, "the input, and the whole picture swirled by one bilistack call"};
+  ## Each picture is written under a temporary name, and all are renamed
+  ## once all are written: a picture in OUT_DIR is complete, and of one run.
   for i = 1:size (pictures, 1)
-    imwrite (to_uint8 (pictures{i, 2}), fullfile (out_dir, pictures{i, 1}));
+    pending{i} = partial_name (out_dir, pictures{i, 1});
+    imwrite (to_uint8 (pictures{i, 2}), pending{i}, "png");
+  endfor
+  for i = 1:size (pictures, 1)
+    [failed, message] = rename (pending{i}, fullfile (out_dir, pictures{i, 1}));
+    if (failed)
+      error ("stackwarp_demo: cannot write %s: %s", fullfile (out_dir, pictures{i, 1}), message);
+    endif
   endfor
   done (t);
 
@@ -200,14 +218,23 @@ function report_denoising (f, sigma)
   if (f.edges > 0 && all (isfinite (f.width)))
     printf ("   width (10%% to 90%%) of the %d steepest edges: %.2f px clean, %.2f px before, %.2f px after\n",
             f.edges, f.width);
+    change = f.width(3) / f.width(1) - 1;
+    printf ("   %s %.0f%% %s than in the clean picture.\n",
+            merge (abs (change) <= 0.2, "These edges stayed about as sharp:", "These edges came out"),
+            100 * abs (change), merge (change >= 0, "wider", "narrower"));
+    if (change > 0.2 && f.width(1) < 1)
+      ## A step from one pixel to the next, sampled bilinearly, rises over
+      ## 0.8 px.
+      printf ("   (Under 1 px wide in the clean picture, they are steps from one pixel to the next, as at\n");
+      printf ("   the seams of a picture tiled from copies of a photo: the drift spread them.)\n");
+    endif
   else
     printf ("   the picture has no clear edge to measure the width of\n");
   endif
   printf ("   What to expect on photos: where the picture is flat the noise falls to about half\n");
-  printf ("   (what is left is coarser, in blotches a few pixels wide); the steepest edges stay about\n");
-  printf ("   as sharp (their width grows by up to a fifth), but the drift pulls every edge apart\n");
-  printf ("   into its two sides, which moves it by a fraction of a pixel: the error right at the\n");
-  printf ("   edges grows, and slanted edges, thin lines and lettering turn jagged (see the 4x\n");
+  printf ("   (what is left is coarser, in blotches a few pixels wide); the drift pulls every edge\n");
+  printf ("   apart into its two sides, which moves it by a fraction of a pixel: the error right at\n");
+  printf ("   the edges grows, and slanted edges, thin lines and lettering turn jagged (see the 4x\n");
   printf ("   details). More steps smooth the flat parts more and jag the edges more.\n");
 endfunction
 
@@ -231,9 +258,11 @@ function value = number_or_default (value, default, name)
   value = double (value);
 endfunction
 
-## Fails at once, naming the folder, when the pictures could not be written.
-function check_output_folder (out_dir)
-  if (! isfolder (out_dir))
+## Fails at once, naming the folder, when the pictures could not be written;
+## MADE is whether the folder was made for this run.
+function made = check_output_folder (out_dir)
+  made = ! isfolder (out_dir);
+  if (made)
     [ok, message] = mkdir (out_dir);
     if (! ok)
       error ("stackwarp_demo: cannot create the output folder %s: %s", out_dir, message);
@@ -248,6 +277,22 @@ function check_output_folder (out_dir)
   delete (probe);
 endfunction
 
+## Where picture NAME is written before it is complete (see run_demo.sh,
+## which removes such files after a signal).
+function file = partial_name (out_dir, name)
+  file = fullfile (out_dir, [".partial." name]);
+endfunction
+
+function tidy_output_folder (out_dir, made_folder)
+  partial = dir (fullfile (out_dir, ".partial.*.png"));
+  for i = 1:numel (partial)
+    delete (fullfile (out_dir, partial(i).name));
+  endfor
+  if (made_folder && isfolder (out_dir) && numel (dir (out_dir)) <= 2)
+    rmdir (out_dir);
+  endif
+endfunction
+
 function t = announce (text)
   printf ("%s ...", text);
   fflush (stdout);
@@ -258,17 +303,47 @@ function done (t)
   printf (" %.2f s\n", toc (t));
 endfunction
 
-## The median time of a few calls (as many as fit in about half a second,
-## from one to five), and the result of the last.
-function [seconds, out] = median_time (f)
-  times = [];
+## The median time of the calls of F after the first (at least 3 of them,
+## up to 9 while they take less than a second in all), the result of the
+## last, the first call's time and every later one's. The first is left out:
+## it also pays for memory the system has yet to map, which on a large
+## picture can cost more than the work.
+function [seconds, out, first, later] = median_time (f)
+  t = tic ();
+  out = f ();
+  first = toc (t);
+  later = [];
   spent = tic ();
   do
     t = tic ();
     out = f ();
-    times(end + 1) = toc (t);
-  until (numel (times) == 5 || toc (spent) > 0.5)
-  seconds = median (times);
+    later(end + 1) = toc (t);
+  until (numel (later) >= 9 || (numel (later) >= 3 && toc (spent) > 1))
+  seconds = median (later);
+endfunction
+
+## How many calls the median is of and, when the first call's time lies
+## further from it than the later calls spread (their largest less their
+## smallest), the first's.
+function text = first_call_note (later, first)
+  text = sprintf (" (median of %d calls after the first", numel (later));
+  if (abs (first - median (later)) > max (later) - min (later))
+    text = [text sprintf("; the first took %s", time_text (first))];
+  endif
+  text = [text ")"];
+endfunction
+
+## A time in seconds as s, ms or us, with three significant digits.
+function text = time_text (seconds)
+  if (seconds >= 1)
+    text = sprintf ("%.2f s", seconds);
+    return;
+  endif
+  [value, unit] = deal (1000 * seconds, "ms");
+  if (seconds < 1e-3)
+    [value, unit] = deal (1e6 * seconds, "us");
+  endif
+  text = sprintf ("%.*f %s", (value < 100) + (value < 10), value, unit);
 endfunction
 
 function out = interp2_channels (I, X, Y)
@@ -341,8 +416,9 @@ function picture = compose_row (panels, labels)
   parts = {};
   for i = 1:numel (panels)
     panel = panels{i};
-    width = columns (panel);
+    width = max (columns (panel), columns (bitmap_text (labels{i}, 1)));
     panel(end+1:height, :, :) = 1;
+    panel(:, end+1:width, :) = 1;
     parts(end+1:end+2) = {[label_strip(labels{i}, width); panel], ones(height + label_height (), gap, 3)};
   endfor
   picture = [ones(height + label_height (), gap, 3), parts{:}];
@@ -381,13 +457,14 @@ function height = label_height ()
   height = 24;
 endfunction
 
-## A white strip of the given width with TEXT in black, cut to the width.
+## A white strip of the given width with TEXT in black, twice the font's
+## size where it fits (and the panel is 300 wide or more), at its size
+## otherwise, which compose_row makes room for.
 function strip = label_strip (text, width)
-  scale = 2;
-  if (width < 300)
-    scale = 1;
+  mask = bitmap_text (text, 2);
+  if (width < 300 || columns (mask) > width)
+    mask = bitmap_text (text, 1);
   endif
-  mask = bitmap_text (text, scale);
   mask = mask(:, 1:min (columns (mask), width));
   ink = false (label_height (), width);
   top = floor ((label_height () - rows (mask)) / 2);

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -40,6 +41,25 @@ std::int64_t *new_array_sizes(int ndim, const int *dims, mxClassID classid, mxCo
     if (sizes == nullptr) mexErrMsgTxt(kOutOfMemoryMessage);
     for (int i = 0; i < ndim; ++i) sizes[i] = checked_new_size(dims[i]);
     return sizes;
+}
+
+// The copy that Octave makes of a returned array (see
+// copies_outputs_on_return) would fail with the interpreter's bare
+// out-of-memory error, which does not name the function. Room for it is
+// asked for when the array is made, before any work, and given back at once:
+// without it the call ends as any failed allocation of the MEX layer does.
+// Arrays made later in the call, and the copies of those returned before
+// this one, are not counted (docs/exactness.md says when that matters).
+mxArray *with_room_for_return_copy(mxArray *array) {
+    if (!stackwarp::octave_mex::copies_outputs_on_return()) return array;
+    const std::size_t count = mxGetNumberOfElements(array);
+    if (count == 0) return array;
+    void *room = std::malloc(count * sizeof(double));
+    if (room == nullptr)
+        stackwarp::octave_host::raise_allocation_failure(stackwarp::octave_mex::function_name(), count,
+                                                         sizeof(double));
+    std::free(room);
+    return array;
 }
 
 }  // namespace
@@ -90,13 +110,14 @@ mxArray *mxCreateNumericArray_700(int ndim, const int *dims, mxClassID classid, 
     std::int64_t *sizes = new_array_sizes(ndim, dims, classid, flag);
     void *array = stackwarp::octave_mex::create_double_array(ndim, sizes);
     mxFree(sizes);
-    return static_cast<mxArray *>(array);
+    return with_room_for_return_copy(static_cast<mxArray *>(array));
 }
 
 mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID classid, mxComplexity flag) {
     std::int64_t *sizes = new_array_sizes(ndim, dims, classid, flag);
     auto *array = static_cast<mxArray *>(stackwarp::octave_mex::create_uninit_double_array(ndim, sizes));
     mxFree(sizes);
+    with_room_for_return_copy(array);
     // Nothing has written the array yet, so the advice comes in time.
     stackwarp::octave_host::advise_huge_pages(mxGetPr(array), mxGetNumberOfElements(array) * sizeof(double));
     return array;
@@ -104,7 +125,8 @@ mxArray *mxCreateUninitNumericArray_700(int ndim, const int *dims, mxClassID cla
 
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag) {
     stackwarp::octave_host::check_new_array(2, mxDOUBLE_CLASS, flag);
-    return static_cast<mxArray *>(stackwarp::octave_mex::create_double_matrix(checked_new_size(m), checked_new_size(n)));
+    return with_room_for_return_copy(static_cast<mxArray *>(
+        stackwarp::octave_mex::create_double_matrix(checked_new_size(m), checked_new_size(n))));
 }
 
 }  // extern "C"

@@ -33,4 +33,12 @@ void *create_double_matrix(std::int64_t rows, std::int64_t cols) { return mxCrea
 
 const char *function_name() { return mexFunctionName(); }
 
+bool copies_outputs_on_return() {
+#if defined(OCTAVE_HAVE_STD_PMR_POLYMORPHIC_ALLOCATOR)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace stackwarp::octave_mex

@@ -20,6 +20,10 @@ void *create_uninit_double_array(std::int64_t dimension_count, const std::int64_
 void *create_double_matrix(std::int64_t rows, std::int64_t cols);
 // The name under which Octave called the plug-in.
 const char *function_name();
+// Whether this Octave copies each returned array into one of its own when
+// the call returns, while the array still holds its memory (an Octave built
+// without std::pmr); with std::pmr it takes the array's memory as it is.
+bool copies_outputs_on_return();
 
 }  // namespace stackwarp::octave_mex
 

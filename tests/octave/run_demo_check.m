@@ -72,7 +72,7 @@ function status = run_demo_check (plugin_dir, demo_dir)
       return;
     endif
 
-    if (! (measures_photo (out_dir) && reads_pictures (out_dir) && refuses_non_picture (out_dir)
+    if (! (measures_photo (out_dir) && tiny_picture (out_dir) && reads_pictures (out_dir) && refuses_non_picture (out_dir)
            && refuses_folder () && refuses_settings (out_dir)))
       return;
     endif
@@ -115,10 +115,39 @@ function ok = measures_photo (out_dir)
     printf ("on a photo-like picture with noise 0.05 the demo measured:\n%s\n", printed);
     return;
   endif
+  ## The sentence after the widths says what they show: about as sharp as
+  ## in the clean picture when the result's width is within a fifth of it.
+  sharp = abs (f.width(3) / f.width(1) - 1) <= 0.2;
+  if (isempty (strfind (printed, "These edges stayed about as sharp")) == sharp
+      || ! isempty (strfind (printed, "stay about as sharp")))
+    printf ("the sentence after the edge widths does not say what they show:\n%s\n", printed);
+    return;
+  endif
   [printed, f] = evalc ("stackwarp_demo (file, out_dir, 4, 0.02)");
   if (isempty (strfind (printed, "A positive sigma")) || ! isempty (strfind (printed, "px clean"))
       || ! (f.rms(2) > f.rms(1)))
     printf ("with a positive sigma the demo printed:\n%s\n", printed);
+    return;
+  endif
+  ok = true;
+endfunction
+
+## A 3 x 5 picture: its times are printed with digits that show (none
+## rounded to 0), the ratio is said to measure the calls' own cost, and the
+## overview is wide enough for its labels, unclipped (6 columns a character
+## at the font's size, 8 between panels).
+function ok = tiny_picture (out_dir)
+  ok = false;
+  file = fullfile (out_dir, "tiny.png");
+  imwrite (uint8 (reshape (0:44, 3, 5, 3) * 5), file);
+  printed = evalc ("stackwarp_demo (file, out_dir)");
+  overview = imread (fullfile (out_dir, "overview.png"));
+  labels = {"clean", "noise 0.05 added: the input", "result, 16 steps, sigma -0.005"};
+  least = sum (6 * cellfun (@numel, labels)) + 4 * 8;
+  if (! isempty (regexp (printed, '\s0\.0+ (ms|us)')) || isempty (strfind (printed, "the calls' own cost"))
+      || columns (overview) < least)
+    printf ("on a 3 x 5 picture the overview is %d wide (its labels need %d) and the demo printed:\n%s\n",
+            columns (overview), least, printed);
     return;
   endif
   ok = true;
@@ -149,7 +178,8 @@ function ok = reads_pictures (out_dir)
   ok = true;
 endfunction
 
-## A file that is not a picture, refused in the demo's words, naming it.
+## A file that is not a picture, refused in the demo's words, naming it; a
+## folder made for the pictures is removed again.
 function ok = refuses_non_picture (out_dir)
   ok = false;
   file = fullfile (out_dir, "notes.md");
@@ -167,6 +197,16 @@ function ok = refuses_non_picture (out_dir)
       return;
     endif
   end_try_catch
+  ## An output folder made for the run is not left behind, empty.
+  new_dir = tempname ();
+  try
+    stackwarp_demo (file, new_dir);
+  end_try_catch
+  if (isfolder (new_dir))
+    printf ("a refused picture left its new output folder %s\n", new_dir);
+    rmdir (new_dir);
+    return;
+  endif
   ok = true;
 endfunction
 

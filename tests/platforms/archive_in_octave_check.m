@@ -4,10 +4,10 @@
 ## it first on the path, each plug-in NAME called as usual must end in an
 ## error that names the folder, says that it holds the build for MATLAB and
 ## how to get Octave's, with the identifier NAME:matlabBuild; `help NAME`
-## must still print its help; and the
-## self-test from the folder must say the same before its checks, all of
-## which fail. Returns 0 when all is well, 1 otherwise, for use as an exit
-## status.
+## must still print its help; and the self-test from the folder must say so
+## for each plug-in and then stop, with one line that says what to do, no
+## check run and all counted failed. Returns 0 when all is well, 1 otherwise,
+## for use as an exit status.
 function status = archive_in_octave_check (folder, varargin)
   addpath (folder);
   status = 1;
@@ -51,6 +51,9 @@ function status = archive_in_octave_check (folder, varargin)
     printf ("the self-test does not say for each plug-in that the folder holds the build for MATLAB\n");
   elseif (passed != 0 || failed == 0)
     printf ("the self-test passed %d checks and failed %d, expected none and some\n", passed, failed);
+  elseif (numel (regexp (report, '(?m)^STOP  [^\n]*pkg install[^\n]*stackwarp_build[^\n]*$')) != 1
+          || ! isempty (regexp (report, '(?m)^(PASS|FAIL)  ')) || numel (strsplit (strtrim (report), "\n")) > 3 + numel (varargin) + 2)
+    printf ("the self-test does not stop after its notes with one line that says what to do\n");
   else
     status = double (isempty (varargin));
   endif
