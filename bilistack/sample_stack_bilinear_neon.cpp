@@ -1,0 +1,203 @@
+// The sampler's NEON path, for AArch64: the driver with steps that take two
+// points at a time.
+//
+// NEON is part of every AArch64 CPU, so the file needs no flag and the path
+// no check; elsewhere it compiles to nothing. No fused multiply-add
+// (vfmaq_f64 rounds once): each product and each sum is rounded on its own,
+// as in the scalar form, so every lane gives the bits of the scalar code. A
+// NaN result is settled from the cell's pixels, as on every path: which NaN
+// an AArch64 operation passes on differs from x86's choice.
+#include "exact_arithmetic.h"
+
+#include "target_arm64.h"
+
+#if STACKWARP_NEON
+
+#include <arm_neon.h>
+
+#include <cstdint>
+
+#include "sample_stack_bilinear_paths.h"
+#include "sampler_tile.h"
+#include "tiled_sampler.h"
+
+namespace stackwarp::bilinear {
+namespace {
+
+// Doubles in one NEON register: the points that each vector step takes.
+constexpr std::int64_t kLanes = 2;
+
+// Two located points: their weights, whether each is inside (a lane mask),
+// and the index of each cell's top-left pixel within an image.
+struct Cells2 {
+    float64x2_t top_left, bottom_left, top_right, bottom_right;
+    uint64x2_t inside;
+    int64x2_t offset;
+};
+
+// The image's sizes, in every lane, as locate2 needs them.
+struct ImageBounds2 {
+    float64x2_t cols, rows, last_left_col, last_top_row;
+    int32x2_t row_stride;
+};
+
+inline ImageBounds2 bounds_of(std::int32_t rows, std::int32_t cols) {
+    return {vdupq_n_f64(static_cast<double>(cols)), vdupq_n_f64(static_cast<double>(rows)),
+            vdupq_n_f64(static_cast<double>(cols - 1)), vdupq_n_f64(static_cast<double>(rows - 1)),
+            vdup_n_s32(rows)};
+}
+
+inline float64x2_t masked(float64x2_t value, uint64x2_t keep) {
+    return vreinterpretq_f64_u64(vandq_u64(vreinterpretq_u64_f64(value), keep));
+}
+
+// Locates the two points x[0..1], y[0..1].
+//
+// Inside exactly when floor(x) >= 1, x <= Cols, floor(y) >= 1 and y <= Rows,
+// all compared as doubles: this is the scalar test with the floors truncated
+// to int32, because a floor that truncation would send to INT32_MIN (NaN,
+// infinite, beyond 2^31) fails these comparisons too, and one at or above 2^31
+// comes with x > Cols anyway. Inside, the floors are exact integers in
+// [1, 2^31), so x - floor(x) is the scalar fraction and the cell's indices
+// convert exactly; outside lanes are masked to 0 before converting, and get
+// offset 0 and weights 0.
+inline Cells2 locate2(const double *x_coords, const double *y_coords, const ImageBounds2 &bounds) {
+    const float64x2_t one = vdupq_n_f64(1.0);
+    const float64x2_t x = vld1q_f64(x_coords);
+    const float64x2_t y = vld1q_f64(y_coords);
+    const float64x2_t floor_x = vrndmq_f64(x);
+    const float64x2_t floor_y = vrndmq_f64(y);
+    const uint64x2_t inside = vandq_u64(vandq_u64(vcgeq_f64(floor_x, one), vcleq_f64(x, bounds.cols)),
+                                        vandq_u64(vcgeq_f64(floor_y, one), vcleq_f64(y, bounds.rows)));
+
+    // On the last column or row the cell moves back by one and the fraction
+    // becomes 1.
+    const uint64x2_t on_last_col = vceqq_f64(x, bounds.cols);
+    const uint64x2_t on_last_row = vceqq_f64(y, bounds.rows);
+    const float64x2_t fx = vbslq_f64(on_last_col, one, vsubq_f64(x, floor_x));
+    const float64x2_t fy = vbslq_f64(on_last_row, one, vsubq_f64(y, floor_y));
+    const float64x2_t c = vbslq_f64(on_last_col, bounds.last_left_col, floor_x);
+    const float64x2_t r = vbslq_f64(on_last_row, bounds.last_top_row, floor_y);
+
+    Cells2 cells;
+    const float64x2_t q = vmulq_f64(fx, fy);
+    cells.top_left = masked(vsubq_f64(vsubq_f64(vaddq_f64(one, q), fy), fx), inside);
+    cells.bottom_left = masked(vsubq_f64(fy, q), inside);
+    cells.top_right = masked(vsubq_f64(fx, q), inside);
+    cells.bottom_right = masked(q, inside);
+    cells.inside = inside;
+
+    // offset = (r - 1) + Rows (c - 1), in 64 bits: both factors lie in
+    // [0, 2^31), so the widening 32 x 32-bit product is exact.
+    const int64x2_t col0 = vcvtq_s64_f64(masked(vsubq_f64(c, one), inside));
+    const int64x2_t row0 = vcvtq_s64_f64(masked(vsubq_f64(r, one), inside));
+    cells.offset = vmlal_s32(row0, vmovn_s64(col0), bounds.row_stride);
+    return cells;
+}
+
+// values with its lanes in nan_lanes settled by the rule for NaN results.
+STACKWARP_RARELY_TAKEN float64x2_t settle_nan2(float64x2_t values, unsigned nan_lanes, const std::int64_t *offset,
+                                               const double *image, std::int64_t rows, double fill) {
+    double lanes[kLanes];
+    vst1q_f64(lanes, values);
+    settle_nan_lanes(lanes, nan_lanes, offset, image, rows, fill);
+    return vld1q_f64(lanes);
+}
+
+// The values of one image at two located points, the fill where a point is
+// outside.
+//
+// Each cell's left column (top-left, bottom-left pixels) and its right column
+// are two 16-byte loads; the four loads are interleaved into one vector per
+// corner. An outside point reads the cell at offset 0, which lies in every
+// image of two rows and two columns, and gets the fill instead of its sum.
+inline float64x2_t blend2(const Cells2 &w, const std::int64_t *offset, const double *image, std::int64_t rows,
+                          float64x2_t fill, double fill_value) {
+    const double *p0 = image + offset[0];
+    const double *p1 = image + offset[1];
+    const float64x2_t left0 = vld1q_f64(p0);  // TL0 BL0
+    const float64x2_t left1 = vld1q_f64(p1);
+    const float64x2_t right0 = vld1q_f64(p0 + rows);  // TR0 BR0
+    const float64x2_t right1 = vld1q_f64(p1 + rows);
+    const float64x2_t tl_pixel = vzip1q_f64(left0, left1);
+    const float64x2_t bl_pixel = vzip2q_f64(left0, left1);
+    const float64x2_t tr_pixel = vzip1q_f64(right0, right1);
+    const float64x2_t br_pixel = vzip2q_f64(right0, right1);
+
+    const float64x2_t sum = vaddq_f64(
+        vaddq_f64(vaddq_f64(vmulq_f64(w.bottom_left, bl_pixel), vmulq_f64(w.top_left, tl_pixel)),
+                  vmulq_f64(w.top_right, tr_pixel)),
+        vmulq_f64(w.bottom_right, br_pixel));
+    const float64x2_t values = vbslq_f64(w.inside, sum, fill);
+    // A NaN inside takes the bits the rule gives it, not the hardware's.
+    const uint64x2_t nan = vbicq_u64(w.inside, vceqq_f64(sum, sum));
+    const unsigned nan_lanes = static_cast<unsigned>(vgetq_lane_u64(nan, 0) & 1u) |
+                               static_cast<unsigned>(vgetq_lane_u64(nan, 1) & 1u) << 1;
+    if (nan_lanes == 0) return values;
+    return settle_nan2(values, nan_lanes, offset, image, rows, fill_value);
+}
+
+// The driver's steps, two points at a time; a last odd point goes to the
+// scalar steps.
+struct NeonSteps {
+    // Runs of four images, as the scalar steps take: no AArch64 CPU has been
+    // measured to choose otherwise.
+    static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+
+    static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
+                       std::int32_t cols, Tile &tile) noexcept {
+        const ImageBounds2 bounds = bounds_of(rows, cols);
+        std::int64_t i = 0;
+        for (; i + kLanes <= n; i += kLanes) {
+            const Cells2 cells = locate2(x_coords + i, y_coords + i, bounds);
+            vst1q_f64(tile.top_left + i, cells.top_left);
+            vst1q_f64(tile.bottom_left + i, cells.bottom_left);
+            vst1q_f64(tile.top_right + i, cells.top_right);
+            vst1q_f64(tile.bottom_right + i, cells.bottom_right);
+            vst1q_s64(tile.offset + i, cells.offset);
+            vst1q_s64(tile.inside + i, vreinterpretq_s64_u64(cells.inside));
+        }
+        locate_points(x_coords, y_coords, i, n, rows, cols, tile);
+    }
+
+    // Each two points' weights are loaded once for all the run's images.
+    template <int Images>
+    static void sweep(const Tile &tile, std::int64_t n, const ImageRun &images, std::int32_t rows, std::int32_t,
+                      double fill) noexcept {
+        // A copy of the run that nothing else can reach, as in the x86 paths:
+        // the NaN lanes' call out of line would otherwise send it back to
+        // memory for every image.
+        const ImageRun run = images;
+        const float64x2_t fill2 = vdupq_n_f64(fill);
+        std::int64_t i = 0;
+        for (; i + kLanes <= n; i += kLanes) {
+            Cells2 cells;
+            cells.top_left = vld1q_f64(tile.top_left + i);
+            cells.bottom_left = vld1q_f64(tile.bottom_left + i);
+            cells.top_right = vld1q_f64(tile.top_right + i);
+            cells.bottom_right = vld1q_f64(tile.bottom_right + i);
+            cells.inside = vreinterpretq_u64_s64(vld1q_s64(tile.inside + i));
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+            for (int g = 0; g < Images; ++g) {
+                vst1q_f64(run.out_of(g) + i, blend2(cells, tile.offset + i, run.image_of(g), rows, fill2, fill));
+            }
+        }
+        for (int g = 0; g < Images; ++g)
+            sweep_points(tile, i, n, run.image_of(g), rows, fill, run.out_of(g));
+    }
+};
+
+}  // namespace
+
+void sample_stack_bilinear_neon(const double *image_data, const double *x_coords, const double *y_coords,
+                                double *output, std::int32_t point_count, std::int32_t rows, std::int32_t cols,
+                                std::int32_t image_count, double fill) noexcept {
+    sample_stack_with<NeonSteps>(image_data, x_coords, y_coords, output, point_count, rows, cols, image_count,
+                                 fill);
+}
+
+}  // namespace stackwarp::bilinear
+
+#endif
