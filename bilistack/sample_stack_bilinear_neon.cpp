@@ -95,46 +95,94 @@ inline Cells2 locate2(const double *x_coords, const double *y_coords, const Imag
     return cells;
 }
 
-// values with its lanes in nan_lanes settled by the rule for NaN results.
-STACKWARP_RARELY_TAKEN float64x2_t settle_nan2(float64x2_t values, unsigned nan_lanes, const std::int64_t *offset,
-                                               const double *image, std::int64_t rows, double fill) {
-    double lanes[kLanes];
-    vst1q_f64(lanes, values);
-    settle_nan_lanes(lanes, nan_lanes, offset, image, rows, fill);
-    return vld1q_f64(lanes);
+// The lanes of a lane mask, as bits: bit l for lane l.
+inline unsigned lanes_of(uint64x2_t mask) {
+    return static_cast<unsigned>(vgetq_lane_u64(mask, 0) & 1u) | static_cast<unsigned>(vgetq_lane_u64(mask, 1) & 1u) << 1;
 }
 
-// The values of one image at two located points, the fill where a point is
-// outside.
-//
-// Each cell's left column (top-left, bottom-left pixels) and its right column
-// are two 16-byte loads; the four loads are interleaved into one vector per
-// corner. An outside point reads the cell at offset 0, which lies in every
-// image of two rows and two columns, and gets the fill instead of its sum.
-inline float64x2_t blend2(const Cells2 &w, const std::int64_t *offset, const double *image, std::int64_t rows,
-                          float64x2_t fill, double fill_value) {
-    const double *p0 = image + offset[0];
-    const double *p1 = image + offset[1];
-    const float64x2_t left0 = vld1q_f64(p0);  // TL0 BL0
-    const float64x2_t left1 = vld1q_f64(p1);
-    const float64x2_t right0 = vld1q_f64(p0 + rows);  // TR0 BR0
-    const float64x2_t right1 = vld1q_f64(p1 + rows);
-    const float64x2_t tl_pixel = vzip1q_f64(left0, left1);
-    const float64x2_t bl_pixel = vzip2q_f64(left0, left1);
-    const float64x2_t tr_pixel = vzip1q_f64(right0, right1);
-    const float64x2_t br_pixel = vzip2q_f64(right0, right1);
+// The weights of two located points point by point: (top-left,
+// bottom-left) and (top-right, bottom-right) of each, the order in which its
+// cell's columns lie in memory.
+struct PointWeights2 {
+    float64x2_t left0, left1, right0, right1;
+};
 
-    const float64x2_t sum = vaddq_f64(
-        vaddq_f64(vaddq_f64(vmulq_f64(w.bottom_left, bl_pixel), vmulq_f64(w.top_left, tl_pixel)),
-                  vmulq_f64(w.top_right, tr_pixel)),
-        vmulq_f64(w.bottom_right, br_pixel));
-    const float64x2_t values = vbslq_f64(w.inside, sum, fill);
-    // A NaN inside takes the bits the rule gives it, not the hardware's.
-    const uint64x2_t nan = vbicq_u64(w.inside, vceqq_f64(sum, sum));
-    const unsigned nan_lanes = static_cast<unsigned>(vgetq_lane_u64(nan, 0) & 1u) |
-                               static_cast<unsigned>(vgetq_lane_u64(nan, 1) & 1u) << 1;
-    if (nan_lanes == 0) return values;
-    return settle_nan2(values, nan_lanes, offset, image, rows, fill_value);
+inline PointWeights2 point_weights(const Cells2 &w) {
+    return {vzip1q_f64(w.top_left, w.bottom_left), vzip2q_f64(w.top_left, w.bottom_left),
+            vzip1q_f64(w.top_right, w.bottom_right), vzip2q_f64(w.top_right, w.bottom_right)};
+}
+
+// The sums of one image at two located points, NaN or not, in the scalar
+// form's grouping, ((bottom-left + top-left) + top-right) + bottom-right,
+// each product and sum rounded once.
+//
+// Where the second cell lies one below the first, as for most points of a
+// smooth warp, each corner's two pixels lie side by side and are one load.
+// Elsewhere each cell's left column (top-left, bottom-left pixels) and its
+// right column are one load each, multiplied by that point's weights in the
+// same order; a pairwise addition then forms both points' first sums
+// (top-left + bottom-left, which is the same sum), and the right columns'
+// products are interleaved for the two additions after it. An outside point
+// reads the cell at offset 0, which lies in every image of two rows and two
+// columns; its sum is replaced by the fill.
+template <bool OneBelowTheOther>
+inline float64x2_t sum2(const Cells2 &w, const PointWeights2 &pw, const std::int64_t *offset, const double *image,
+                        std::int64_t rows) {
+    const double *p0 = image + offset[0];
+    if (OneBelowTheOther) {
+        const float64x2_t tl_pixel = vld1q_f64(p0);
+        const float64x2_t bl_pixel = vld1q_f64(p0 + 1);
+        const float64x2_t tr_pixel = vld1q_f64(p0 + rows);
+        const float64x2_t br_pixel = vld1q_f64(p0 + rows + 1);
+        return vaddq_f64(vaddq_f64(vaddq_f64(vmulq_f64(w.bottom_left, bl_pixel), vmulq_f64(w.top_left, tl_pixel)),
+                                   vmulq_f64(w.top_right, tr_pixel)),
+                         vmulq_f64(w.bottom_right, br_pixel));
+    }
+    const double *p1 = image + offset[1];
+    const float64x2_t left0 = vmulq_f64(pw.left0, vld1q_f64(p0));  // TL0 BL0 products
+    const float64x2_t left1 = vmulq_f64(pw.left1, vld1q_f64(p1));
+    const float64x2_t right0 = vmulq_f64(pw.right0, vld1q_f64(p0 + rows));  // TR0 BR0 products
+    const float64x2_t right1 = vmulq_f64(pw.right1, vld1q_f64(p1 + rows));
+    return vaddq_f64(vaddq_f64(vpaddq_f64(left0, left1), vzip1q_f64(right0, right1)), vzip2q_f64(right0, right1));
+}
+
+// The outputs of a run of images at two located points whose sums came out
+// NaN in some image at a point inside: each such value takes the bits the
+// rule gives it, not the hardware's.
+template <int Images>
+STACKWARP_RARELY_TAKEN void settle_nan_outputs(const float64x2_t (&sums)[Images], uint64x2_t inside,
+                                               const std::int64_t *offset, const ImageRun &run, std::int64_t i,
+                                               std::int64_t rows, double fill) {
+    for (int g = 0; g < Images; ++g) {
+        const unsigned nan_lanes = lanes_of(vbicq_u64(inside, vceqq_f64(sums[g], sums[g])));
+        if (nan_lanes == 0) continue;
+        double lanes[kLanes];
+        vst1q_f64(lanes, vbslq_f64(inside, sums[g], vdupq_n_f64(fill)));
+        settle_nan_lanes(lanes, nan_lanes, offset, run.image_of(g), rows, fill);
+        vst1q_f64(run.out_of(g) + i, vld1q_f64(lanes));
+    }
+}
+
+// The values of a run of images at two located points, the fill where a
+// point is outside: the sums of all the run's images first, and one test for
+// a NaN among them, as NaN results are rare and a test per image would cost
+// as much as a sum.
+template <int Images, bool OneBelowTheOther>
+inline void sweep_two_points(const Cells2 &cells, const std::int64_t *offset, const ImageRun &run, std::int64_t i,
+                             std::int64_t rows, float64x2_t fill2, double fill) {
+    const PointWeights2 pw = OneBelowTheOther ? PointWeights2{} : point_weights(cells);
+    float64x2_t sums[Images];
+    uint64x2_t finite = vdupq_n_u64(~std::uint64_t{0});
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+    for (int g = 0; g < Images; ++g) {
+        sums[g] = sum2<OneBelowTheOther>(cells, pw, offset, run.image_of(g), rows);
+        finite = vandq_u64(finite, vceqq_f64(sums[g], sums[g]));
+        vst1q_f64(run.out_of(g) + i, vbslq_f64(cells.inside, sums[g], fill2));
+    }
+    if (lanes_of(vbicq_u64(cells.inside, finite)) != 0)
+        settle_nan_outputs<Images>(sums, cells.inside, offset, run, i, rows, fill);
 }
 
 // The driver's steps, two points at a time; a last odd point goes to the
@@ -166,7 +214,7 @@ struct NeonSteps {
                       double fill) noexcept {
         // A copy of the run that nothing else can reach, as in the x86 paths:
         // the NaN lanes' call out of line would otherwise send it back to
-        // memory for every image.
+        // memory for every two points.
         const ImageRun run = images;
         const float64x2_t fill2 = vdupq_n_f64(fill);
         std::int64_t i = 0;
@@ -177,11 +225,10 @@ struct NeonSteps {
             cells.top_right = vld1q_f64(tile.top_right + i);
             cells.bottom_right = vld1q_f64(tile.bottom_right + i);
             cells.inside = vreinterpretq_u64_s64(vld1q_s64(tile.inside + i));
-#if defined(__GNUC__)
-#pragma GCC unroll 4
-#endif
-            for (int g = 0; g < Images; ++g) {
-                vst1q_f64(run.out_of(g) + i, blend2(cells, tile.offset + i, run.image_of(g), rows, fill2, fill));
+            if (tile.offset[i + 1] - tile.offset[i] == 1) {
+                sweep_two_points<Images, true>(cells, tile.offset + i, run, i, rows, fill2, fill);
+            } else {
+                sweep_two_points<Images, false>(cells, tile.offset + i, run, i, rows, fill2, fill);
             }
         }
         for (int g = 0; g < Images; ++g)
