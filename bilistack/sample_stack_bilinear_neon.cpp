@@ -112,6 +112,17 @@ inline PointWeights2 point_weights(const Cells2 &w) {
             vzip1q_f64(w.top_right, w.bottom_right), vzip2q_f64(w.top_right, w.bottom_right)};
 }
 
+// How the sums of a run of images take the pixels of cells apart: for runs
+// of three images or more, each point's weights are put in its cell's
+// memory order once for the run (four interleavings), and each image's sums
+// then take two interleavings fewer than when its pixels are put in the
+// weights' order (sum2).
+enum class CellsApart { pixels_interleaved, weights_interleaved };
+
+template <int Images>
+constexpr CellsApart cells_apart_for_run = Images >= 3 ? CellsApart::weights_interleaved
+                                                       : CellsApart::pixels_interleaved;
+
 // The sums of one image at two located points, NaN or not, in the scalar
 // form's grouping, ((bottom-left + top-left) + top-right) + bottom-right,
 // each product and sum rounded once.
@@ -119,31 +130,45 @@ inline PointWeights2 point_weights(const Cells2 &w) {
 // Where the second cell lies one below the first, as for most points of a
 // smooth warp, each corner's two pixels lie side by side and are one load.
 // Elsewhere each cell's left column (top-left, bottom-left pixels) and its
-// right column are one load each, multiplied by that point's weights in the
+// right column are one load each. Either they are interleaved into one
+// vector per corner, or they are multiplied by that point's weights in the
 // same order; a pairwise addition then forms both points' first sums
-// (top-left + bottom-left, which is the same sum), and the right columns'
-// products are interleaved for the two additions after it. An outside point
-// reads the cell at offset 0, which lies in every image of two rows and two
-// columns; its sum is replaced by the fill.
-template <bool OneBelowTheOther>
+// (top-left + bottom-left, the same sum), and the right columns' products
+// are interleaved for the two additions after it. An outside point reads the
+// cell at offset 0, which lies in every image of two rows and two columns;
+// its sum is replaced by the fill.
+template <bool OneBelowTheOther, CellsApart Apart>
 inline float64x2_t sum2(const Cells2 &w, const PointWeights2 &pw, const std::int64_t *offset, const double *image,
                         std::int64_t rows) {
     const double *p0 = image + offset[0];
+    float64x2_t tl_pixel, bl_pixel, tr_pixel, br_pixel;
     if (OneBelowTheOther) {
-        const float64x2_t tl_pixel = vld1q_f64(p0);
-        const float64x2_t bl_pixel = vld1q_f64(p0 + 1);
-        const float64x2_t tr_pixel = vld1q_f64(p0 + rows);
-        const float64x2_t br_pixel = vld1q_f64(p0 + rows + 1);
-        return vaddq_f64(vaddq_f64(vaddq_f64(vmulq_f64(w.bottom_left, bl_pixel), vmulq_f64(w.top_left, tl_pixel)),
-                                   vmulq_f64(w.top_right, tr_pixel)),
-                         vmulq_f64(w.bottom_right, br_pixel));
+        tl_pixel = vld1q_f64(p0);
+        bl_pixel = vld1q_f64(p0 + 1);
+        tr_pixel = vld1q_f64(p0 + rows);
+        br_pixel = vld1q_f64(p0 + rows + 1);
+    } else {
+        const double *p1 = image + offset[1];
+        if (Apart == CellsApart::weights_interleaved) {
+            const float64x2_t left0 = vmulq_f64(pw.left0, vld1q_f64(p0));  // TL0 BL0 products
+            const float64x2_t left1 = vmulq_f64(pw.left1, vld1q_f64(p1));
+            const float64x2_t right0 = vmulq_f64(pw.right0, vld1q_f64(p0 + rows));  // TR0 BR0 products
+            const float64x2_t right1 = vmulq_f64(pw.right1, vld1q_f64(p1 + rows));
+            return vaddq_f64(vaddq_f64(vpaddq_f64(left0, left1), vzip1q_f64(right0, right1)),
+                             vzip2q_f64(right0, right1));
+        }
+        const float64x2_t left0 = vld1q_f64(p0);  // TL0 BL0
+        const float64x2_t left1 = vld1q_f64(p1);
+        const float64x2_t right0 = vld1q_f64(p0 + rows);  // TR0 BR0
+        const float64x2_t right1 = vld1q_f64(p1 + rows);
+        tl_pixel = vzip1q_f64(left0, left1);
+        bl_pixel = vzip2q_f64(left0, left1);
+        tr_pixel = vzip1q_f64(right0, right1);
+        br_pixel = vzip2q_f64(right0, right1);
     }
-    const double *p1 = image + offset[1];
-    const float64x2_t left0 = vmulq_f64(pw.left0, vld1q_f64(p0));  // TL0 BL0 products
-    const float64x2_t left1 = vmulq_f64(pw.left1, vld1q_f64(p1));
-    const float64x2_t right0 = vmulq_f64(pw.right0, vld1q_f64(p0 + rows));  // TR0 BR0 products
-    const float64x2_t right1 = vmulq_f64(pw.right1, vld1q_f64(p1 + rows));
-    return vaddq_f64(vaddq_f64(vpaddq_f64(left0, left1), vzip1q_f64(right0, right1)), vzip2q_f64(right0, right1));
+    return vaddq_f64(vaddq_f64(vaddq_f64(vmulq_f64(w.bottom_left, bl_pixel), vmulq_f64(w.top_left, tl_pixel)),
+                               vmulq_f64(w.top_right, tr_pixel)),
+                     vmulq_f64(w.bottom_right, br_pixel));
 }
 
 // The outputs of a run of images at two located points whose sums came out
@@ -170,14 +195,16 @@ STACKWARP_RARELY_TAKEN void settle_nan_outputs(const float64x2_t (&sums)[Images]
 template <int Images, bool OneBelowTheOther>
 inline void sweep_two_points(const Cells2 &cells, const std::int64_t *offset, const ImageRun &run, std::int64_t i,
                              std::int64_t rows, float64x2_t fill2, double fill) {
-    const PointWeights2 pw = OneBelowTheOther ? PointWeights2{} : point_weights(cells);
+    constexpr CellsApart apart = cells_apart_for_run<Images>;
+    const PointWeights2 pw =
+        !OneBelowTheOther && apart == CellsApart::weights_interleaved ? point_weights(cells) : PointWeights2{};
     float64x2_t sums[Images];
     uint64x2_t finite = vdupq_n_u64(~std::uint64_t{0});
 #if defined(__GNUC__)
 #pragma GCC unroll 4
 #endif
     for (int g = 0; g < Images; ++g) {
-        sums[g] = sum2<OneBelowTheOther>(cells, pw, offset, run.image_of(g), rows);
+        sums[g] = sum2<OneBelowTheOther, apart>(cells, pw, offset, run.image_of(g), rows);
         finite = vandq_u64(finite, vceqq_f64(sums[g], sums[g]));
         vst1q_f64(run.out_of(g) + i, vbslq_f64(cells.inside, sums[g], fill2));
     }
