@@ -60,7 +60,9 @@ inline float64x2_t masked(float64x2_t value, uint64x2_t keep) {
 // comes with x > Cols anyway. Inside, the floors are exact integers in
 // [1, 2^31), so x - floor(x) is the scalar fraction and the cell's indices
 // convert exactly; outside lanes are masked to 0 before converting, and get
-// offset 0 and weights 0.
+// offset 0. Their weights are left as they come out (finite or NaN, never
+// infinite): the sweep puts the fill in their place, and masking them would
+// cost a tenth of this step's cycles, by llvm-mca's estimates.
 inline Cells2 locate2(const double *x_coords, const double *y_coords, const ImageBounds2 &bounds) {
     const float64x2_t one = vdupq_n_f64(1.0);
     const float64x2_t x = vld1q_f64(x_coords);
@@ -81,10 +83,10 @@ inline Cells2 locate2(const double *x_coords, const double *y_coords, const Imag
 
     Cells2 cells;
     const float64x2_t q = vmulq_f64(fx, fy);
-    cells.top_left = masked(vsubq_f64(vsubq_f64(vaddq_f64(one, q), fy), fx), inside);
-    cells.bottom_left = masked(vsubq_f64(fy, q), inside);
-    cells.top_right = masked(vsubq_f64(fx, q), inside);
-    cells.bottom_right = masked(q, inside);
+    cells.top_left = vsubq_f64(vsubq_f64(vaddq_f64(one, q), fy), fx);
+    cells.bottom_left = vsubq_f64(fy, q);
+    cells.top_right = vsubq_f64(fx, q);
+    cells.bottom_right = q;
     cells.inside = inside;
 
     // offset = (r - 1) + Rows (c - 1), in 64 bits: both factors lie in
