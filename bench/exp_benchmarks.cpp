@@ -101,6 +101,7 @@ void dispatched_exp(benchmark::State &state, const std::string &name) {
     switch (stackwarp::dispatched_path()) {
         case stackwarp::VectorPath::avx512: avx512_exp(state, name); return;
         case stackwarp::VectorPath::avx2: avx2_exp(state, name); return;
+        case stackwarp::VectorPath::neon:  // not on x86
         case stackwarp::VectorPath::scalar: scalar_exp(state, name); return;
     }
 }

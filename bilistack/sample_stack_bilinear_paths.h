@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "target_arm64.h"
 #include "target_x86.h"
 
 namespace stackwarp::bilinear {
@@ -29,12 +30,22 @@ void sample_stack_bilinear_avx512(const double *image_data, const double *x_coor
                                   std::int32_t cols, std::int32_t image_count, double fill) noexcept;
 #endif
 
+#if STACKWARP_NEON
+// Every AArch64 CPU has NEON.
+void sample_stack_bilinear_neon(const double *image_data, const double *x_coords, const double *y_coords,
+                                double *output, std::int32_t point_count, std::int32_t rows,
+                                std::int32_t cols, std::int32_t image_count, double fill) noexcept;
+#endif
+
 // The sampler's paths, for stackwarp::run_fastest_path.
 struct SamplerPaths {
     static constexpr auto &scalar = sample_stack_bilinear_scalar;
 #if STACKWARP_X86
     static constexpr auto &avx2 = sample_stack_bilinear_avx2;
     static constexpr auto &avx512 = sample_stack_bilinear_avx512;
+#endif
+#if STACKWARP_NEON
+    static constexpr auto &neon = sample_stack_bilinear_neon;
 #endif
 };
 

@@ -26,9 +26,11 @@ inline std::int64_t tile_points(std::int64_t image_count) {
 // One tile of located points, structure of arrays. offset is the index of
 // the cell's top-left pixel within an image, one row or column before the
 // image for the cells of a one-row or one-column image; inside is all ones
-// (a lane mask) for a point inside the image and 0 outside, where the weights
-// and offset are 0. Aligned to the 64 bytes of an AVX-512 register (and a
-// cache line), so that the vector steps load and store it whole.
+// (a lane mask) for a point inside the image and 0 outside, where the offset
+// is 0 and so are the weights (but those of the NEON steps' pairs of points,
+// whose sweep never lets an outside point's weights through). Aligned to the
+// 64 bytes of an AVX-512 register (and a cache line), so that the vector
+// steps load and store it whole.
 struct alignas(64) Tile {
     double top_left[kMaxTilePoints];
     double bottom_left[kMaxTilePoints];

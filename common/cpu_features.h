@@ -127,8 +127,9 @@ inline bool cpu_has_avx512() noexcept {
 #endif
 }
 
-// The widest of the kernels' paths that this CPU and operating system run.
-enum class VectorPath : int { scalar = 1, avx2, avx512 };
+// The kernels' paths. On x86 the widest that this CPU and operating system
+// run is asked for; AArch64 always has NEON (target_arm64.h).
+enum class VectorPath : int { scalar = 1, avx2, avx512, neon };
 
 inline VectorPath widest_path_of_cpu() noexcept {
     if (cpu_has_avx512()) return VectorPath::avx512;

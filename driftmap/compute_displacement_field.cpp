@@ -1,6 +1,6 @@
 // Picks the displacement kernel's path for this CPU: AVX-512 or AVX2 where
-// the CPU and the operating system offer it, plain scalar code elsewhere.
-// All give the same bits.
+// the CPU and the operating system offer it, NEON on AArch64, plain scalar
+// code elsewhere. All give the same bits.
 #include "exact_arithmetic.h"
 
 #include "compute_displacement_field.h"

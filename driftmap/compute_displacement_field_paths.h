@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "target_arm64.h"
 #include "target_x86.h"
 
 namespace stackwarp::displacement {
@@ -39,12 +40,21 @@ void compute_displacement_field_avx512(const double *features, std::int32_t rows
                                        double *scratch) noexcept;
 #endif
 
+#if STACKWARP_NEON
+// Every AArch64 CPU has NEON.
+void compute_displacement_field_neon(const double *features, std::int32_t rows, std::int32_t cols, double sigma,
+                                     double *column_displacement, double *row_displacement, double *scratch) noexcept;
+#endif
+
 // The displacement kernel's paths, for stackwarp::run_fastest_path.
 struct DisplacementPaths {
     static constexpr auto &scalar = compute_displacement_field_scalar;
 #if STACKWARP_X86
     static constexpr auto &avx2 = compute_displacement_field_avx2;
     static constexpr auto &avx512 = compute_displacement_field_avx512;
+#endif
+#if STACKWARP_NEON
+    static constexpr auto &neon = compute_displacement_field_neon;
 #endif
 };
 

@@ -89,6 +89,10 @@ probe() {  # sets missing to what the purpose still needs
             # GoogleTest's sources for the cross builds, and Wine.
             need qemu-user qemu-aarch64
             need g++-aarch64-linux-gnu aarch64-linux-gnu-g++
+            # MPFR and GMP for ARM64, which the exponential's tests of the
+            # arm64 preset link (Debian's multiarch packages).
+            need libmpfr-dev:arm64 /usr/lib/aarch64-linux-gnu/libmpfr.so
+            need libgmp-dev:arm64 /usr/lib/aarch64-linux-gnu/libgmp.so
             need googletest /usr/src/googletest/CMakeLists.txt
             need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
             # Wine's 64-bit program, which the package wine64 puts in
@@ -120,6 +124,10 @@ probe
 
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
     export DEBIAN_FRONTEND=noninteractive
+    # Packages for ARM64 (name:arm64) need dpkg to know that architecture.
+    case "$missing" in
+        *:arm64*) dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64 ;;
+    esac
     apt-get update -q
     # A second round installs what only the first one could name (clang's runtime).
     for _ in 1 2; do

@@ -11,7 +11,8 @@
 // workload before it, to show which kernel moved; `--expect HEX` does the same
 // and fails unless the digest is HEX. The kernels' build takes the digest of
 // every path that the CPU has, up to the one this build dispatches (the AVX2
-// path in a build capped at it), and each must be the same.
+// path in a build capped at it; NEON and scalar on AArch64), and each must be
+// the same.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -258,9 +259,9 @@ int main(int argc, char **argv) {
     auto name_of = [](const Kernels &) { return "plain forms"; };
 #else
     std::vector<Kernels> runs;
-    for (int path = static_cast<int>(stackwarp::dispatched_path()); path >= static_cast<int>(stackwarp::VectorPath::scalar);
-         --path) {
-        runs.push_back(Kernels{static_cast<stackwarp::VectorPath>(path)});
+    for (stackwarp::VectorPath path = stackwarp::dispatched_path();; path = stackwarp::narrower_path(path)) {
+        runs.push_back(Kernels{path});
+        if (path == stackwarp::VectorPath::scalar) break;
     }
     auto name_of = [](const Kernels &kernels) { return stackwarp::path_name(kernels.path); };
 #endif

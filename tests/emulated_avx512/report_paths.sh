@@ -2,12 +2,12 @@
 # Usage: report_paths.sh BUILD_DIR PRESET...
 #
 # The last lines of `make test`: which of the kernels' paths (scalar, AVX2,
-# AVX-512) the presets' tests ran natively, which emulated and which not at
-# all, from this CPU's flags and the last ctest log of each preset
+# AVX-512, NEON) the presets' tests ran natively, which emulated and which
+# not at all, from this CPU's flags and the last ctest log of each preset
 # (BUILD_DIR/PRESET/Testing/Temporary/LastTest.log). A test of a path is a
-# GoogleTest case whose name names it (Avx512..., .../avx512); it ran in a
-# preset if such a case passed there, and it did not if every such case
-# reported itself skipped; the digest, which names each path it runs when it
+# GoogleTest case whose name names it (Avx512..., .../avx512, Neon...); it
+# ran in a preset if such a case passed there, and it did not if every such
+# case reported itself skipped; the digest, which names each path it runs when it
 # runs more than one (the dispatched one first, otherwise the scalar one
 # alone), counts for those. The cases that hold the emulated AVX-512 paths to
 # the native ones (EmulatedAvx512.*) are counted apart. Last, for each path,
@@ -46,11 +46,12 @@ counts=$(for preset in "$@"; do
             if (name ~ /emulatedavx512\./) return "compare"
             if (name ~ /avx-?512/) return "avx512"
             if (name ~ /avx2/) return "avx2"
+            if (name ~ /neon/) return "neon"
             if (name ~ /scalar/) return "scalar"
             return ""
         }
         /^[0-9]+\/[0-9]+ Test: / { test = $3; digest_paths = "" }
-        test == "digest" && /^(AVX-512|AVX2|scalar) path:$/ { digest_paths = digest_paths " " path_of($1) }
+        test == "digest" && /^(AVX-512|AVX2|NEON|scalar) path:$/ { digest_paths = digest_paths " " path_of($1) }
         test == "digest" && /^Test (Passed|Failed)/ {
             if (digest_paths == "") digest_paths = " scalar"
             n = split(digest_paths, ran, " ")
@@ -66,8 +67,8 @@ counts=$(for preset in "$@"; do
             state = ""
         }
         END {
-            split("scalar avx2 avx512 compare", paths, " ")
-            for (i = 1; i <= 4; ++i) {
+            n = split("scalar avx2 avx512 compare neon", paths, " ")
+            for (i = 1; i <= n; ++i) {
                 p = paths[i]
                 printf "%s %s %d %d %d\n", preset, p, count[p, "passed"], count[p, "skipped"], count[p, "failed"]
             }
@@ -125,6 +126,7 @@ report_sanitized_paths() {
             scalar) name=scalar ;;
             avx2) name=AVX2 ;;
             avx512) name=AVX-512 ;;
+            neon) name=NEON ;;
             *) name=$path ;;
         esac
         printf '  %-9s %s\n' "$name:" "$(sanitized_summary_of "$path")"
@@ -225,5 +227,8 @@ echo "  scalar:   $(summary_of scalar)"
 echo "  AVX2:     $(summary_of avx2)"
 echo "  AVX-512:  $(summary_of avx512)"
 echo "  AVX-512 emulated against native, bit for bit: $(summary_of compare)"
+# The AArch64 paths, which only the arm64 preset builds and runs (under
+# qemu-aarch64); other builds report their NEON tests skipped.
+echo "  NEON:     $(summary_of neon)"
 report_sanitized_paths
 report_skipped_tests "$@"

@@ -252,7 +252,7 @@ TEST(Exp, AccurateStepAloneIsCorrectlyRounded) {
 // function. The measured maximum is printed.
 class ExpFastStep : public ::testing::TestWithParam<Path> {};
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExpFastStep, ::testing::Values(Path::Scalar, Path::Avx2, Path::Avx512),
+INSTANTIATE_TEST_SUITE_P(Paths, ExpFastStep, ::testing::Values(Path::Scalar, Path::Avx2, Path::Avx512, Path::Neon),
                          path_identifier);
 
 TEST_P(ExpFastStep, StaysWithinItsErrorBound) {

@@ -8,6 +8,9 @@ namespace missing_path {
 constexpr const char kNoAvx2[] = "this CPU has no AVX2 and FMA";
 constexpr const char kNoAvx512[] =
     "this CPU has no AVX-512F, DQ and VL, or the operating system does not save the AVX-512 registers";
+// The NEON paths are AArch64 code: another CPU's build has none to run (the
+// arm64 preset runs them under qemu-aarch64).
+constexpr const char kNoNeon[] = "this build is not for AArch64, whose NEON paths it does not hold";
 
 }  // namespace missing_path
 

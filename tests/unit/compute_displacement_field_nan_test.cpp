@@ -16,6 +16,7 @@
 #include "cpu_features.h"
 #include "double_bits.h"
 #include "line_offset.h"
+#include "target_arm64.h"
 #include "target_x86.h"
 #include "unwritten.h"
 
@@ -41,6 +42,9 @@ std::vector<std::pair<const char *, Kernel>> kernels_the_cpu_has() {
         kernels.emplace_back("AVX2", stackwarp::displacement::compute_displacement_field_avx2);
     if (stackwarp::cpu_has_avx512())
         kernels.emplace_back("AVX-512", stackwarp::displacement::compute_displacement_field_avx512);
+#endif
+#if STACKWARP_NEON
+    kernels.emplace_back("NEON", stackwarp::displacement::compute_displacement_field_neon);
 #endif
     return kernels;
 }

@@ -23,6 +23,7 @@
 #include "double_bits.h"
 #include "missing_path.h"
 #include "plain_compute_displacement_field.h"
+#include "target_arm64.h"
 #include "target_x86.h"
 #include "unwritten.h"
 
@@ -134,6 +135,14 @@ TEST(DisplacementKernelPaths, Avx512PathMatchesThePlainFormBitForBit) {
 }
 #endif
 
+TEST(DisplacementKernelPaths, NeonPathMatchesThePlainFormBitForBit) {
+#if STACKWARP_NEON
+    expect_kernel_matches_plain_everywhere(stackwarp::displacement::compute_displacement_field_neon);
+#else
+    GTEST_SKIP() << missing_path::kNoNeon;
+#endif
+}
+
 TEST(DisplacementKernelPaths, DispatchedKernelMatchesThePlainFormBitForBit) {
     expect_kernel_matches_plain_everywhere(compute_displacement_field);
 }
@@ -146,6 +155,9 @@ TEST(DisplacementKernelPaths, EveryPathMatchesThePlainFormOnALargerImage) {
 #if STACKWARP_X86
     if (stackwarp::cpu_has_avx2_fma()) kernels.push_back(stackwarp::displacement::compute_displacement_field_avx2);
     if (stackwarp::cpu_has_avx512()) kernels.push_back(stackwarp::displacement::compute_displacement_field_avx512);
+#endif
+#if STACKWARP_NEON
+    kernels.push_back(stackwarp::displacement::compute_displacement_field_neon);
 #endif
     const std::vector<double> features = make_features(67, 45, Features::Random, 7);
     for (Kernel kernel : kernels) {

@@ -15,6 +15,7 @@
 #include "line_offset.h"
 #include "sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
+#include "target_arm64.h"
 #include "target_x86.h"
 #include "unwritten.h"
 
@@ -147,6 +148,9 @@ std::vector<std::pair<const char *, Path>> paths_the_cpu_has() {
 #if STACKWARP_X86
     if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", stackwarp::bilinear::sample_stack_bilinear_avx2);
     if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", stackwarp::bilinear::sample_stack_bilinear_avx512);
+#endif
+#if STACKWARP_NEON
+    paths.emplace_back("NEON", stackwarp::bilinear::sample_stack_bilinear_neon);
 #endif
     return paths;
 }

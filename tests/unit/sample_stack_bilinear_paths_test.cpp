@@ -25,6 +25,7 @@
 #include "plain_sample_stack_bilinear.h"
 #include "sample_stack_bilinear.h"
 #include "sample_stack_bilinear_paths.h"
+#include "target_arm64.h"
 #include "target_x86.h"
 #include "unwritten.h"
 
@@ -67,6 +68,13 @@ void avx512_path(const double *image, const double *x, const double *y, double *
 
 using missing_path::kNoAvx2;
 using missing_path::kNoAvx512;
+#endif
+
+#if STACKWARP_NEON
+void neon_path(const double *image, const double *x, const double *y, double *out, std::int32_t p,
+               std::int32_t rows, std::int32_t cols, std::int32_t k) {
+    stackwarp::bilinear::sample_stack_bilinear_neon(image, x, y, out, p, rows, cols, k, kFill);
+}
 #endif
 
 // The kernel's own entry, whichever path it picks here.
@@ -292,6 +300,14 @@ TEST(SamplerPathsTest, Avx512PathMatchesThePlainFormBitForBit) {
 }
 #endif
 
+TEST(SamplerPathsTest, NeonPathMatchesThePlainFormBitForBit) {
+#if STACKWARP_NEON
+    expect_path_matches_plain_everywhere(neon_path);
+#else
+    GTEST_SKIP() << missing_path::kNoNeon;
+#endif
+}
+
 TEST(SamplerPathsTest, DispatchedSamplerMatchesThePlainFormBitForBit) {
     expect_path_matches_plain_everywhere(dispatched);
 }
@@ -302,6 +318,9 @@ std::vector<std::pair<const char *, Path>> paths_the_cpu_has() {
 #if STACKWARP_X86
     if (stackwarp::cpu_has_avx2_fma()) paths.emplace_back("AVX2", avx2_path);
     if (stackwarp::cpu_has_avx512()) paths.emplace_back("AVX-512", avx512_path);
+#endif
+#if STACKWARP_NEON
+    paths.emplace_back("NEON", neon_path);
 #endif
     return paths;
 }
