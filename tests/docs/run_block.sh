@@ -2,7 +2,8 @@
 # Runs one command block of a page, as a reader would from the top of the
 # repository: in ROOT, a scratch copy of the sources with the build folders
 # the pages name (tests/docs/CMakeLists.txt makes them), with HOME a scratch
-# folder of the block's own.
+# folder beside ROOT that the page's blocks share, as a reader's blocks share
+# one home (what `make install` puts into ~ is there for the next block).
 #
 #   run_block.sh AWK PAGE LINE LANGUAGE ROOT SCRATCH OCTAVE_CLI PLUGIN_DIR
 #
@@ -17,8 +18,9 @@ set -u
 awk_program=$1 page=$2 line=$3 language=$4 root=$5 scratch=$6 octave_cli=$7 plugin_dir=$8
 here=$(cd "$(dirname "$0")" && pwd)
 
+home="$(dirname "$root")/home.$(basename "$page" .md)"
 rm -rf "$scratch"
-mkdir -p "$scratch/home"
+mkdir -p "$scratch" "$home"
 block="$scratch/block"
 if ! "$awk_program" -v mode=extract -v at="$line" -f "$here/command_blocks.awk" "$page" > "$block"; then
     echo "$page:$line: no command block opens here any more: the page changed since the tests were configured (build again)"
@@ -47,7 +49,7 @@ case $language in
 esac
 
 log="$scratch/output"
-{ (cd "$root" && HOME="$scratch/home" "$@" < /dev/null); echo $? > "$scratch/status"; } 2>&1 | tee "$log"
+{ (cd "$root" && HOME="$home" "$@" < /dev/null); echo $? > "$scratch/status"; } 2>&1 | tee "$log"
 status=$(cat "$scratch/status")
 if [ "$status" -ne 0 ]; then
     echo "$page:$line: the block failed (exit status $status)"
