@@ -163,6 +163,7 @@ BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=
                --benchmark_display_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
 
 bench:
+	@mkdir -p $(BENCH_DIR) && date +%s > $(BENCH_DIR)/started
 	@$(DEPENDENCIES) bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
@@ -177,6 +178,8 @@ bench:
 	  echo $$? >> $(BENCH_DIR)/octave-status; } | tee $(BENCH_DIR)/parallel-scaling.md
 	python3 bench/ratio_table.py --append "$$(cat $(BENCH_DIR)/record-name)" \
 	    $(BENCH_DIR)/octave-peers.md $(BENCH_DIR)/parallel-scaling.md
+	@printf '\nThe whole run, its build included, took %s s.\n' "$$(( $$(date +%s) - $$(cat $(BENCH_DIR)/started) ))" \
+	    >> "$$(cat $(BENCH_DIR)/record-name)"
 	@echo "Record: $$(cat $(BENCH_DIR)/record-name)"
 	@! grep -qv '^0$$' $(BENCH_DIR)/octave-status
 	@exit $$(cat $(BENCH_DIR)/path-check-status)

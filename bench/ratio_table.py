@@ -238,7 +238,7 @@ def medians_of_record(path):
 
 
 def compare(medians, earlier_path, earlier, lines):
-    lines.append("Against the latest record of this CPU model, %s (its time / this run's time per row; above 1: this "
+    lines.append("Against the latest record of the same CPU model, %s (its time / this run's time per row; above 1: this "
                  "run is faster):" % os.path.basename(earlier_path))
     lines.append("")
     lines.append("| workload | path | this run | that record | ratio |")
