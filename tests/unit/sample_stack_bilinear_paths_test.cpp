@@ -350,6 +350,32 @@ TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
     }
 }
 
+// Images just above 2^18 pixels, which a path may take in one pass without
+// the tile when the stack is a run or shorter: every path, every point count
+// of the list (the passes' first and last vectors), one image to more than a
+// run, the output on and off a cache line.
+TEST(SamplerPathsTest, ImagesJustLargeEnoughForOnePassMatchThePlainFormAtEveryPointCount) {
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
+    const std::int32_t rows = 513, cols = 512;  // 262656 pixels
+    const std::int32_t max_images = 5;
+    // Scattered points, then a smooth warp's runs of cells.
+    const Points scattered = adversarial_points(rows, cols);
+    const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(kPointCounts.back()));
+    ASSERT_GE(scattered.x.size(), static_cast<std::size_t>(kPointCounts.back()));
+    const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 13);
+    for (const Points *which : {&scattered, &smooth}) {
+        for (const auto &[name, path] : paths) {
+            SCOPED_TRACE(name);
+            for (std::int32_t images = 1; images <= max_images; ++images) {
+                for (std::int32_t p : kPointCounts) {
+                    const Case c{rows, cols, images, p, static_cast<std::size_t>(p + images) % 3};
+                    ASSERT_TRUE(agrees_with_plain(path, c, image, *which));
+                }
+            }
+        }
+    }
+}
+
 // With no points or no images nothing is written on any path, and the
 // buffers that are then empty may be null, as a host gives them: the
 // sanitizers catch an address formed from one.
