@@ -3,9 +3,11 @@
 // The driver takes the points in tiles: Steps::locate works out each point's
 // cell and weights once per tile, and Steps::sweep then forms the values of
 // a run of up to Steps::images_per_sweep(plane) images over the tile, run
-// after run, so that each image's outputs are written in order. A path's
-// steps are functions of its own (the vector ones carry their target); the
-// driver itself is plain code.
+// after run, so that each image's outputs are written in order. Steps with
+// kLocatesAsItSweeps may take a stack of no more images than one run in a
+// single pass instead (Steps::locate_and_sweep), where their
+// locates_as_it_sweeps(plane) says so. A path's steps are functions of its
+// own (the vector ones carry their target); the driver itself is plain code.
 //
 // Images of one row or one column have cells that reach outside the image;
 // every path hands them to the clipped steps below.
