@@ -28,7 +28,8 @@
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
-#   make bench     the benchmarks (not a test), with a table of ratios
+#   make bench     the benchmarks (not a test), with a table of ratios and a
+#                  check of the dispatched paths, into a record in docs/records
 #   make clean     removes build/
 #
 # JOBS (default: every core) is how many jobs each build and each ctest runs.
@@ -173,24 +174,41 @@ uninstall:
 
 # The kernels against their plain forms, OpenCV's remap on one thread and the
 # memory floor, and the exponential against glibc's, medians of interleaved
-# repetitions, then a table of ratios; then the plug-ins in Octave against
-# Octave's own functions, and on users' workloads (rotations of photos and
-# stacks), written as a record into docs/records; then 32 frame files on 1,
-# 2, 4 and 8 local worker processes against one process.
+# repetitions, then a table of ratios and the path check (which path is the
+# fastest for each workload); then the plug-ins in Octave against Octave's own
+# functions, and on users' workloads (rotations of photos and stacks), with a
+# record of their own; then 32 frame files on 1, 2, 4 and 8 local worker processes
+# against one process. All of it goes to a record of its own in
+# $(RECORDS) (bench/ratio_table.py). The run fails at its end when the path
+# check failed: a narrower path beat the dispatched one beyond the noise.
 BENCH_DIR = build/bench
+RECORDS = docs/records
 BENCH_FLAGS ?= --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
-               --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
+               --benchmark_display_aggregates_only=true --benchmark_min_time=0.3 --benchmark_counters_tabular=true
 
 bench:
+	@mkdir -p $(BENCH_DIR) && date +%s > $(BENCH_DIR)/started
 	@$(DEPENDENCIES) bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	$(BENCH_DIR)/bench/stackwarp_bench $(BENCH_FLAGS) \
 	    --benchmark_out=$(BENCH_DIR)/results.json --benchmark_out_format=json
-	python3 bench/ratio_table.py $(BENCH_DIR)/results.json | tee $(BENCH_DIR)/ratios.md
-	$(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"
-	$(OCTAVE_CLI) --eval "addpath('bench'); user_workload_ratios('$(BENCH_DIR)/oct', 'docs/records')"
-	$(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"
+	STACKWARP_BENCH_FLAGS='$(strip $(BENCH_FLAGS))' python3 bench/ratio_table.py $(BENCH_DIR)/results.json \
+	    --record-dir $(RECORDS) --record-name-to $(BENCH_DIR)/record-name > $(BENCH_DIR)/ratios.md; \
+	    echo $$? > $(BENCH_DIR)/path-check-status; cat $(BENCH_DIR)/ratios.md
+	{ $(OCTAVE_CLI) --eval "addpath('bench'); octave_peer_ratios('$(BENCH_DIR)/oct', '$(BENCH_DIR)/mex', '$(BENCH_DIR)/bench_oct')"; \
+	  echo $$? > $(BENCH_DIR)/octave-status; } | tee $(BENCH_DIR)/octave-peers.md
+	$(OCTAVE_CLI) --eval "addpath('bench'); user_workload_ratios('$(BENCH_DIR)/oct', '$(RECORDS)')"; \
+	    echo $$? >> $(BENCH_DIR)/octave-status
+	{ $(OCTAVE_CLI) --eval "addpath('bench'); parallel_scaling('$(BENCH_DIR)/oct')"; \
+	  echo $$? >> $(BENCH_DIR)/octave-status; } | tee $(BENCH_DIR)/parallel-scaling.md
+	python3 bench/ratio_table.py --append "$$(cat $(BENCH_DIR)/record-name)" \
+	    $(BENCH_DIR)/octave-peers.md $(BENCH_DIR)/parallel-scaling.md
+	@printf '\nThe whole run, its build included, took %s s.\n' "$$(( $$(date +%s) - $$(cat $(BENCH_DIR)/started) ))" \
+	    >> "$$(cat $(BENCH_DIR)/record-name)"
+	@echo "Record: $$(cat $(BENCH_DIR)/record-name)"
+	@! grep -qv '^0$$' $(BENCH_DIR)/octave-status
+	@exit $$(cat $(BENCH_DIR)/path-check-status)
 
 clean:
 	rm -rf build

@@ -150,6 +150,10 @@ struct Avx2Steps {
     // AVX-512 path, which the CPUs with AVX-512 take, keeps runs of four.
     static constexpr std::int64_t kOneImagePlane = std::int64_t{1} << 20;
     static constexpr std::int64_t images_per_sweep(std::int64_t plane) { return plane > kOneImagePlane ? 1 : 2; }
+    // Locating and sweeping in one pass, for a stack of no more images than
+    // a run, gained nothing on this path on the AMD EPYC of family 26 model 2
+    // (2027-01-05): it keeps the tile.
+    static constexpr bool kLocatesAsItSweeps = false;
 
     STACKWARP_AVX2_TARGET static void locate(const double *x_coords, const double *y_coords, std::int64_t n,
                                              std::int32_t rows, std::int32_t cols, Tile &tile) noexcept {

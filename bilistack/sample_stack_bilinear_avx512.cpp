@@ -141,7 +141,7 @@ STACKWARP_AVX512_TARGET STACKWARP_RARELY_TAKEN __m512d settle_nan8(__m512d value
 STACKWARP_AVX512_TARGET inline __m512d blend8(const Cells8 &w, const std::int64_t *offset, const double *image,
                                               std::int64_t rows, __m512d fill, double fill_value) {
     __m512d tl_pixel, bl_pixel, tr_pixel, br_pixel;
-    if (one_below_the_other(_mm512_load_si512(offset))) {
+    if (one_below_the_other(w.offset)) {
         const double *p = image + offset[0];
         prefetch_columns_ahead(p, rows);
         tl_pixel = _mm512_loadu_pd(p);
@@ -215,6 +215,7 @@ struct Avx512Steps {
             cells.top_right = _mm512_load_pd(tile.top_right + i);
             cells.bottom_right = _mm512_load_pd(tile.bottom_right + i);
             cells.inside = _mm512_movepi64_mask(_mm512_load_si512(tile.inside + i));
+            cells.offset = _mm512_load_si512(tile.offset + i);
             // Unrolled: each image's loads are then instructions of their
             // own, whose steady strides the CPU's prefetcher follows.
 #if defined(__GNUC__)
@@ -232,6 +233,47 @@ struct Avx512Steps {
         }
         for (int g = 0; g < Images; ++g)
             sweep_points(tile, i, n, run.image_of(g), rows, fill, run.out_of(g));
+    }
+
+    // One pass for images of more than kOneImagePassPlane pixels (2 MiB), in
+    // a stack of at most a run. On an AMD EPYC of family 26 model 2
+    // (2027-01-05), one image of 1024 x 1024 at random points took 1.2 to
+    // 1.5x as long through the tile as in one pass, a smooth warp 1.1 to 1.4x:
+    // the tile's stores and loads of every point's cell stood between the
+    // points' coordinates and their pixel loads. Random points on an image of
+    // 2^18 pixels or fewer, whose cells stay in the second-level cache, were
+    // 1.15x faster through the tile, and a smooth warp there about as fast.
+    static constexpr std::int64_t kOneImagePassPlane = std::int64_t{1} << 18;
+    static constexpr bool kLocatesAsItSweeps = true;
+    static constexpr bool locates_as_it_sweeps(std::int64_t plane) { return plane > kOneImagePassPlane; }
+
+    // Each eight points located and their values formed at once.
+    template <int Images>
+    STACKWARP_AVX512_TARGET static void locate_and_sweep(const double *x_coords, const double *y_coords,
+                                                         std::int64_t n, const ImageRun &images, std::int32_t rows,
+                                                         std::int32_t cols, double fill) noexcept {
+        const ImageRun run = images;
+        const ImageBounds8 bounds = bounds_of(rows, cols);
+        const __m512d fill8 = _mm512_set1_pd(fill);
+        alignas(64) std::int64_t offset[kLanes];
+        std::int64_t i = 0;
+        for (; i + kLanes <= n; i += kLanes) {
+            const Cells8 cells = locate8(x_coords + i, y_coords + i, bounds);
+            _mm512_store_si512(offset, cells.offset);
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+            for (int g = 0; g < Images; ++g) {
+                double *out = run.out_of(g) + i;
+                const __m512d values = blend8(cells, offset, run.image_of(g), rows, fill8, fill);
+                if (run.past_caches && reinterpret_cast<std::uintptr_t>(out) % sizeof(__m512d) == 0) {
+                    _mm512_stream_pd(out, values);
+                } else {
+                    _mm512_storeu_pd(out, values);
+                }
+            }
+        }
+        locate_and_sweep_points(x_coords, y_coords, i, n, rows, cols, run, fill);
     }
 };
 

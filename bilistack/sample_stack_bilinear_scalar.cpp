@@ -13,6 +13,7 @@ namespace {
 
 struct ScalarSteps {
     static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+    static constexpr bool kLocatesAsItSweeps = false;
 
     static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
                        std::int32_t cols, Tile &tile) noexcept {

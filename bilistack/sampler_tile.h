@@ -107,6 +107,30 @@ inline void sweep_points(const Tile &tile, std::int64_t from, std::int64_t n, co
     }
 }
 
+// Points from .. n - 1 located and sampled in every image of the run at
+// once, x_coords, y_coords and the run's outputs pointing at point 0; every
+// cell's four pixels lie in the image. For a stack of no more images than a
+// run, whose cells would serve one sweep only.
+inline void locate_and_sweep_points(const double *x_coords, const double *y_coords, std::int64_t from,
+                                    std::int64_t n, std::int32_t rows, std::int32_t cols, const ImageRun &run,
+                                    double fill) noexcept {
+    const std::int64_t stride = rows;
+    for (std::int64_t i = from; i < n; ++i) {
+        Cell cell;
+        if (!locate(x_coords[i], y_coords[i], rows, cols, cell)) {
+            for (int g = 0; g < run.count; ++g) run.out_of(g)[i] = fill;
+            continue;
+        }
+        const std::int64_t offset = (static_cast<std::int64_t>(cell.row) - 1) +
+                                    stride * (static_cast<std::int64_t>(cell.col) - 1);
+        for (int g = 0; g < run.count; ++g) {
+            const double *pixel = run.image_of(g) + offset;
+            run.out_of(g)[i] = blend(cell.top_left, cell.bottom_left, cell.top_right, cell.bottom_right, pixel[0],
+                                     pixel[1], pixel[stride], pixel[stride + 1], fill);
+        }
+    }
+}
+
 // Where a vector step settles its NaN lanes: out of line, since finite images
 // never get there.
 #if defined(__GNUC__) || defined(__clang__)

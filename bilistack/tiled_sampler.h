@@ -3,9 +3,11 @@
 // The driver takes the points in tiles: Steps::locate works out each point's
 // cell and weights once per tile, and Steps::sweep then forms the values of
 // a run of up to Steps::images_per_sweep(plane) images over the tile, run
-// after run, so that each image's outputs are written in order. A path's
-// steps are functions of its own (the vector ones carry their target); the
-// driver itself is plain code.
+// after run, so that each image's outputs are written in order. Steps with
+// kLocatesAsItSweeps may take a stack of no more images than one run in a
+// single pass instead (Steps::locate_and_sweep), where their
+// locates_as_it_sweeps(plane) says so. A path's steps are functions of its
+// own (the vector ones carry their target); the driver itself is plain code.
 //
 // Images of one row or one column have cells that reach outside the image;
 // every path hands them to the clipped steps below.
@@ -26,6 +28,7 @@ namespace stackwarp::bilinear {
 // result is settled from them alone.
 struct ClippedSteps {
     static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+    static constexpr bool kLocatesAsItSweeps = false;
 
     static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
                        std::int32_t cols, Tile &tile) noexcept {
@@ -80,6 +83,18 @@ void sweep_run(const Tile &tile, std::int64_t n, const ImageRun &run, std::int32
     }
 }
 
+// The same for steps that locate and sweep in one pass (see sample_tiles).
+template <typename Steps>
+void locate_and_sweep_run(const double *x_coords, const double *y_coords, std::int64_t n, const ImageRun &run,
+                          std::int32_t rows, std::int32_t cols, double fill) noexcept {
+    switch (run.count) {
+        case 4: Steps::template locate_and_sweep<4>(x_coords, y_coords, n, run, rows, cols, fill); return;
+        case 3: Steps::template locate_and_sweep<3>(x_coords, y_coords, n, run, rows, cols, fill); return;
+        case 2: Steps::template locate_and_sweep<2>(x_coords, y_coords, n, run, rows, cols, fill); return;
+        default: Steps::template locate_and_sweep<1>(x_coords, y_coords, n, run, rows, cols, fill); return;
+    }
+}
+
 // A cache line's bytes, on the CPUs that the vector paths are for.
 constexpr std::int64_t kLineBytes = 64;
 
@@ -101,6 +116,21 @@ void sample_tiles(const double *image_data, const double *x_coords, const double
     const auto misplaced = static_cast<std::int64_t>((reinterpret_cast<std::uintptr_t>(output) % kLineBytes) /
                                                      sizeof(double));
     const std::int64_t lead = misplaced == 0 ? 0 : kLineBytes / static_cast<std::int64_t>(sizeof(double)) - misplaced;
+
+    // A stack of no more images than a run: each point's cell serves one
+    // sweep only, and steps that say so for the image's size form a
+    // vector's values as they locate it, in one pass without the tile.
+    if constexpr (Steps::kLocatesAsItSweeps) {
+        if (images <= run_length && Steps::locates_as_it_sweeps(plane)) {
+            for (std::int64_t first = 0; first < points;) {
+                const std::int64_t n = first == 0 && lead != 0 ? std::min(lead, points) : points - first;
+                const ImageRun run{image_data, plane, output + first, points, images, past_caches};
+                locate_and_sweep_run<Steps>(x_coords + first, y_coords + first, n, run, rows, cols, fill);
+                first += n;
+            }
+            return;
+        }
+    }
     for (std::int64_t first = 0; first < points;) {
         const std::int64_t length = first == 0 && lead != 0 ? lead : tile_length;
         const std::int64_t n = std::min(length, points - first);

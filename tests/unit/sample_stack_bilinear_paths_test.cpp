@@ -345,8 +345,9 @@ TEST(SamplerPathsTest, OutputsLargerThanTheCachesMatchThePlainForm) {
 }
 
 // Stacks of images of more than 2^20 pixels, of which a path may sweep
-// fewer at a time than of small ones: every path, odd and even image counts,
-// the whole output held to the plain form.
+// fewer at a time than of small ones, or, in stacks of a run or less, locate
+// and sweep in one pass: every path, one image to more than a run, the whole
+// output held to the plain form, with the output on and off a cache line.
 TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
     const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
     const std::int32_t rows = 1031, cols = 1024;
@@ -360,9 +361,36 @@ TEST(SamplerPathsTest, StacksOfLargeImagesMatchThePlainForm) {
     const auto point_count = static_cast<std::int32_t>(points.x.size());
     const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 11);
     for (const auto &[name, path] : paths) {
-        for (std::int32_t images : {2, 3, 5}) {
+        for (std::int32_t images : {1, 2, 3, 4, 5}) {
             SCOPED_TRACE(name);
-            EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, 1}, image, points));
+            const auto misalign = static_cast<std::size_t>(images % 2);
+            EXPECT_TRUE(agrees_with_plain(path, Case{rows, cols, images, point_count, misalign}, image, points));
+        }
+    }
+}
+
+// Images just above 2^18 pixels, which a path may take in one pass without
+// the tile when the stack is a run or shorter: every path, every point count
+// of the list (the passes' first and last vectors), one image to more than a
+// run, the output on and off a cache line.
+TEST(SamplerPathsTest, ImagesJustLargeEnoughForOnePassMatchThePlainFormAtEveryPointCount) {
+    const std::vector<std::pair<const char *, Path>> paths = paths_the_cpu_has();
+    const std::int32_t rows = 513, cols = 512;  // 262656 pixels
+    const std::int32_t max_images = 5;
+    // Scattered points, then a smooth warp's runs of cells.
+    const Points scattered = adversarial_points(rows, cols);
+    const Points smooth = smooth_points(rows, cols, static_cast<std::size_t>(kPointCounts.back()));
+    ASSERT_GE(scattered.x.size(), static_cast<std::size_t>(kPointCounts.back()));
+    const std::vector<double> image = adversarial_pixels(std::int64_t{rows} * cols * max_images, 13);
+    for (const Points *which : {&scattered, &smooth}) {
+        for (const auto &[name, path] : paths) {
+            SCOPED_TRACE(name);
+            for (std::int32_t images = 1; images <= max_images; ++images) {
+                for (std::int32_t p : kPointCounts) {
+                    const Case c{rows, cols, images, p, static_cast<std::size_t>(p + images) % 3};
+                    ASSERT_TRUE(agrees_with_plain(path, c, image, *which));
+                }
+            }
         }
     }
 }
