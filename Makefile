@@ -14,8 +14,8 @@
 #   make uninstall removes them again from $(PREFIX)
 #   make test      every test: the presets release-tests, scalar, avx2,
 #                  avx512-emulated, sanitize and fuzz in turn, each configured,
-#                  built and run by ctest, then the cross builds arm64 (under
-#                  qemu) and windows (under Wine); last, which kernel paths ran
+#                  built and run by ctest, then the cross builds arm64 and
+#                  arm64-sanitize (under qemu) and windows (under Wine); last, which kernel paths ran
 #                  natively, which emulated and which not at all, and where
 #                  under the sanitizers, and every skipped test with its
 #                  reason; after
@@ -99,8 +99,9 @@ test:
 	$(call test_preset,sanitize)
 	$(call test_preset,fuzz)
 	$(call test_preset,arm64)
+	$(call test_preset,arm64-sanitize)
 	$(call test_preset,windows)
-	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 windows
+	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 arm64-sanitize windows
 	@cat build/octave-releases.txt
 
 test-release:
@@ -140,11 +141,12 @@ fuzz-long:
 	@$(DEPENDENCIES) test
 	sh tools/run-long-fuzz.sh $(FUZZ_RUNS) $(JOBS)
 
-# The cross-compiled builds: ARM64 Linux under qemu-aarch64, Windows x86-64
-# (MinGW-w64) under Wine.
+# The cross-compiled builds: ARM64 Linux under qemu-aarch64 (also under the
+# sanitizers), Windows x86-64 (MinGW-w64) under Wine.
 test-platforms:
 	@$(DEPENDENCIES) test
 	$(call test_preset,arm64)
+	$(call test_preset,arm64-sanitize)
 	$(call test_preset,windows)
 
 # The recipe execs the demo's runner, so that make's SIGTERM reaches it; the

@@ -220,6 +220,7 @@ struct NeonSteps {
     // Runs of four images, as the scalar steps take: no AArch64 CPU has been
     // measured to choose otherwise.
     static constexpr std::int64_t images_per_sweep(std::int64_t) { return kImagesPerSweep; }
+    static constexpr bool kLocatesAsItSweeps = false;
 
     static void locate(const double *x_coords, const double *y_coords, std::int64_t n, std::int32_t rows,
                        std::int32_t cols, Tile &tile) noexcept {

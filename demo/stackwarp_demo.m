@@ -170,7 +170,13 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
     imwrite (to_uint8 (pictures{i, 2}), pending{i}, "png");
   endfor
   for i = 1:size (pictures, 1)
-    [failed, message] = rename (pending{i}, fullfile (out_dir, pictures{i, 1}));
+    target = fullfile (out_dir, pictures{i, 1});
+    ## Octave 11's rename refuses to replace a file: a picture of a run
+    ## before goes first.
+    if (exist (target, "file"))
+      unlink (target);
+    endif
+    [failed, message] = rename (pending{i}, target);
     if (failed)
       error ("stackwarp_demo: cannot write %s: %s", fullfile (out_dir, pictures{i, 1}), message);
     endif

@@ -29,7 +29,7 @@ has() {
 # How a preset runs the code it builds.
 mode_of() {  # mode_of PRESET PATH
     case "$1" in
-        arm64) echo "under qemu-aarch64" ;;
+        arm64|arm64-sanitize) echo "under qemu-aarch64" ;;
         windows) echo "natively under Wine" ;;
         avx512-emulated) if [ "$2" = avx512 ]; then echo "emulated (SIMDe on AVX2 and FMA)"; else echo natively; fi ;;
         *) echo natively ;;
@@ -167,7 +167,10 @@ report_skipped_tests() {
                 next
             }
             FILENAME == junit { next }
-            /^[0-9]+\/[0-9]+ Test: / { test = $3; in_output = 0; in_skip = 0; last[test] = ""; said[test] = ""; next }
+            # The whole name, as the JUnit file gives it: the name of a
+            # parameterised case ends in "  # GetParam() = ...", left off in the report.
+            function shown(name) { sub(/  # GetParam\(\) = .*/, "", name); return name }
+            /^[0-9]+\/[0-9]+ Test: / { test = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", test); in_output = 0; in_skip = 0; last[test] = ""; said[test] = ""; next }
             /^Output:$/ { in_output = 1; getline; next }
             /^<end of output>$/ { in_output = 0; next }
             in_output {
@@ -200,7 +203,7 @@ report_skipped_tests() {
                     } else {
                         why = "no reason printed (" skipped[t] ")"
                     }
-                    printf "  %s: %s: %s\n", preset, t, why
+                    printf "  %s: %s: %s\n", preset, shown(t), why
                     done_whole[t] = 1
                 }
                 # Cases that skipped inside a test that ran.
@@ -210,7 +213,7 @@ report_skipped_tests() {
                     m = split(substr(cases[t], 2), entries, "\n")
                     for (j = 1; j <= m; ++j) {
                         split(entries[j], parts, "\t")
-                        printf "  %s: %s (%s): %s\n", preset, t, parts[1], (parts[2] == "" ? "no reason printed" : parts[2])
+                        printf "  %s: %s (%s): %s\n", preset, shown(t), parts[1], (parts[2] == "" ? "no reason printed" : parts[2])
                     }
                 }
             }' "$junit" "$log")
@@ -227,7 +230,7 @@ echo "  scalar:   $(summary_of scalar)"
 echo "  AVX2:     $(summary_of avx2)"
 echo "  AVX-512:  $(summary_of avx512)"
 echo "  AVX-512 emulated against native, bit for bit: $(summary_of compare)"
-# The AArch64 paths, which only the arm64 preset builds and runs (under
+# The AArch64 paths, which only the arm64 presets build and run (under
 # qemu-aarch64); other builds report their NEON tests skipped.
 echo "  NEON:     $(summary_of neon)"
 report_sanitized_paths

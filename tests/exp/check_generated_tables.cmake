@@ -1,9 +1,10 @@
-# cmake -DGENERATOR=generate_exp_tables [-DEMULATOR=runner] -DCOMMITTED=header
+# cmake -DGENERATOR=generate_exp_tables [-DEMULATOR="runner args"] -DCOMMITTED=header
 #       -DOUTPUT=file -P check_generated_tables.cmake
 #
 # Runs the table generator into OUTPUT and fails unless that is the committed
 # header, byte for byte: the tables that the exponential's proofs describe are
 # the ones it is built with.
+separate_arguments(EMULATOR UNIX_COMMAND "${EMULATOR}")
 execute_process(COMMAND ${EMULATOR} ${GENERATOR} OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the table generator failed: ${status}")
