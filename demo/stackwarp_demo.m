@@ -167,18 +167,20 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   ## once all are written: a picture in OUT_DIR is complete, and of one run.
   for i = 1:size (pictures, 1)
     pending{i} = partial_name (out_dir, pictures{i, 1});
-    imwrite (to_uint8 (pictures{i, 2}), pending{i}, "png");
+    picture = to_uint8 (pictures{i, 2});
+    ## The GraphicsMagick of Debian unstable's Octave 11.3 writes no PNG of
+    ## an all-black colour picture ("Invalid IHDR data"; drift.png when
+    ## nothing moved): the same black, in one grey channel.
+    if (! any (picture(:)))
+      picture = picture(:, :, 1);
+    endif
+    imwrite (picture, pending{i}, "png");
   endfor
   for i = 1:size (pictures, 1)
     target = fullfile (out_dir, pictures{i, 1});
-    ## Octave 11's rename refuses to replace a file: a picture of a run
-    ## before goes first.
-    if (exist (target, "file"))
-      unlink (target);
-    endif
     [failed, message] = rename (pending{i}, target);
     if (failed)
-      error ("stackwarp_demo: cannot write %s: %s", fullfile (out_dir, pictures{i, 1}), message);
+      error ("stackwarp_demo: cannot write %s: %s", target, message);
     endif
   endfor
   done (t);
