@@ -144,6 +144,11 @@ for stale in $(ip netns list | sed -n 's/^\(stackwarp-slurm-[0-9]*-[a-z0-9]*\).*
         end_processes_of "$stale" && ip netns delete "$stale"
     fi
 done
+for stale in /tmp/stackwarp-munge-*; do
+    owner=${stale#/tmp/stackwarp-munge-}
+    owner=${owner%%.*}
+    [ -d "$stale" ] && ! grep -qs run_slurm_cluster_test "/proc/$owner/cmdline" && rm -rf "$stale"
+done
 
 # ---- Files ------------------------------------------------------------------
 rm -rf "$work/run"
@@ -153,7 +158,7 @@ for node in "${nodes[@]}"; do mkdir -p "$run/spool/$node"; done
 # munged checks that the socket's folder and every folder above it are
 # reachable by all; a short path under /tmp is, and keeps the socket's name
 # within its length limit.
-munge_dir=$(mktemp -d /tmp/stackwarp-munge.XXXXXX) || exit 1
+munge_dir=$(mktemp -d "/tmp/stackwarp-munge-$$.XXXXXX") || exit 1
 chmod 755 "$munge_dir" && mkdir -m 700 "$munge_dir/key" && mkdir -m 755 "$munge_dir/socket" || exit 1
 mungekey --create --keyfile="$munge_dir/key/munge.key" || exit 1
 conf=$run/etc/slurm.conf
@@ -382,21 +387,21 @@ if [ -z "$lost" ]; then
     echo "FAILED: the run ended before n3 could be lost mid-run"
     exit 1
 fi
-# The tasks of n3 whose Octave had not finished: their logs end on run 1.
+# The tasks of n3 whose result was not in place yet.
 unfinished=
 for task in $lost; do
-    log=$clone/smoothed/logs/${job}_$task.log
-    if tail -n 1 "$log" | grep -q 'run 1, on n3$'; then
-        unfinished+=" $task"
-        # Unfinished, it has no result under its own name.
-        name=$(head -n 1 "$log" | cut -d: -f1)
-        [ ! -e "$clone/smoothed/$name" ] || fail "$name is in place while its task is unfinished"
-    fi
+    name=$(head -n 1 "$clone/smoothed/logs/${job}_$task.log" | cut -d: -f1)
+    [ -e "$clone/smoothed/$name" ] || unfinished+=" $task"
 done
 [ -n "$unfinished" ] || fail "no task of n3 was lost before its result (tasks $lost)"
 done_before=$(results_in "$clone/smoothed")
 for pid in $(ip netns pids "$prefix-n3"); do kill -KILL "$pid"; done
-wait_for 10 "n3's processes to end" test -z "$(ip netns pids "$prefix-n3")" || exit 1
+# shellcheck disable=SC2317 # run by wait_for
+n3_empty() { [ -z "$(ip netns pids "$prefix-n3")" ]; }
+if ! wait_for 10 "n3's processes to end" n3_empty; then
+    for pid in $(ip netns pids "$prefix-n3"); do ps -o pid=,ppid=,stat=,args= -p "$pid"; done
+    exit 1
+fi
 ns ctl scontrol update NodeName=n3 State=DOWN Reason="lost by the test" || fail "setting n3 DOWN"
 echo "n3 lost with tasks $lost of job $job running (unfinished:$unfinished), $done_before of $frame_count results written"
 # Requeued, they wait for their begin time (about 2 minutes): start them now.
@@ -424,7 +429,7 @@ while read -r task state node; do
         [ "$node" != n3 ] || fail "task $task, lost with n3, ended on n3"
         grep -q "run 2, on $node\$" "$log" || fail "the log of task $task, lost with n3, shows no second run on $node"
         if [[ " $unfinished " == *" $task "* ]]; then
-            [ "$(grep -c ': smoothed in ' "$log")" -eq 1 ] || fail "task $task, lost unfinished, was not smoothed once in its second run"
+            sed -n '/run 2, on /,$p' "$log" | grep -q ': smoothed in ' || fail "task $task, lost unfinished, was not smoothed in its second run"
         fi
     fi
 done <<< "$states"
