@@ -55,21 +55,7 @@ if [ "${1:-}" != --run ]; then
     exec timeout --kill-after=30 200 "$0" --run "$@"
 fi
 shift
-octave=$(command -v "$1") || { echo "no Octave at $1"; exit 1; }
-plugins=$(cd "$2" && pwd -P) && source_dir=$(cd "$3" && pwd -P) || exit 1
-mkdir -p "$4" && work=$(cd "$4" && pwd -P) || exit 1
-octave_flags=(--no-gui --norc --no-history --quiet)
-here=$source_dir/tests/cluster
-recipe=$source_dir/examples/stackwarp_frames_slurm.sh
-doc=$source_dir/docs/parallel.md
-frame_count=13
-slots_per_node=2
-
 prefix=stackwarp-slurm-$$
-roles=(br ctl n1 n2 n3)
-nodes=(n1 n2 n3)
-declare -A address=([ctl]=10.213.7.1 [n1]=10.213.7.11 [n2]=10.213.7.12 [n3]=10.213.7.13)
-
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: making the cluster's network namespaces (ip netns add) needs root"
     exit 77
@@ -85,6 +71,20 @@ if [ "$probe_ok" = no ]; then
     echo "SKIPPED: cannot make UTS and mount namespaces here (unshare --uts --mount)"
     exit 77
 fi
+octave=$(command -v "$1") || { echo "no Octave at $1"; exit 1; }
+plugins=$(cd "$2" && pwd -P) && source_dir=$(cd "$3" && pwd -P) || exit 1
+mkdir -p "$4" && work=$(cd "$4" && pwd -P) || exit 1
+octave_flags=(--no-gui --norc --no-history --quiet)
+here=$source_dir/tests/cluster
+recipe=$source_dir/examples/stackwarp_frames_slurm.sh
+doc=$source_dir/docs/parallel.md
+frame_count=13
+slots_per_node=2
+
+roles=(br ctl n1 n2 n3)
+nodes=(n1 n2 n3)
+declare -A address=([ctl]=10.213.7.1 [n1]=10.213.7.11 [n2]=10.213.7.12 [n3]=10.213.7.13)
+
 for tool in slurmctld slurmd sbatch squeue scontrol sinfo munged mungekey; do
     command -v "$tool" >/dev/null ||
         { echo "no $tool: install slurmctld, slurmd, slurm-client and munge (tools/install-dependencies.sh test)"; exit 1; }
