@@ -45,14 +45,22 @@ if [ "${1:-}" = --task ]; then
     [ -n "$frame" ] || { echo "$me: no file $task in $list" >&2; exit 1; }
     name=${frame##*/}
     result=$smoothed/$name
-    echo "$name: task ${SLURM_ARRAY_JOB_ID}_$task, run $((${SLURM_RESTART_COUNT:-0} + 1)), on ${SLURMD_NODENAME:-$(hostname)}"
+    run=${SLURM_RESTART_COUNT:-0}
+    echo "$name: task ${SLURM_ARRAY_JOB_ID}_$task, run $((run + 1)), on ${SLURMD_NODENAME:-$(hostname)}"
+    # The temporary result: in the folder of the result, so that the rename
+    # is one step, and of this run alone, as a run cut off from the cluster
+    # may still be writing its own. A rerun (requeued) removes what the runs
+    # before it left.
+    partial=$smoothed/.partial-${SLURM_ARRAY_JOB_ID}_$task-$run-$name
+    earlier=0
+    while [ "$earlier" -lt "$run" ]; do
+        rm -f "$smoothed/.partial-${SLURM_ARRAY_JOB_ID}_$task-$earlier-$name"
+        earlier=$((earlier + 1))
+    done
     if [ -e "$result" ]; then
         echo "$name: already done"
         exit 0
     fi
-    # In the folder of the result, so that the rename is one step. A rerun
-    # of this task (requeued) writes the same name over what a dead run left.
-    partial=$smoothed/.partial-${SLURM_ARRAY_JOB_ID}_$task-$name
     trap 'rm -f "$partial"' EXIT
     trap 'exit 143' TERM
     call="addpath ($(octave_text "$plugins"), $(octave_text "$examples")); fprintf ('%s: smoothed in %.2f s\\n', $(octave_text "$name"), stackwarp_frames ($(octave_text "$frame"), $(octave_text "$partial"), $sigma, $steps))"
