@@ -307,33 +307,46 @@ job_ended() {
 results_in() { find "$1" -maxdepth 1 -name '*.mat' | wc -l; }
 
 # ---- Throughput on 1, 2 and 3 nodes ----------------------------------------
-declare -A rate elapsed task_seconds
+# median: the median of the numbers on standard input, to 2 decimals.
+median() {
+    sort -n | awk '{ t[NR] = $1 } END { if (NR) printf "%.2f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+}
+# Three runs on each number of nodes, taken in turns.
+declare -A rate elapsed task_seconds times work_times
+for turn in 1 2 3; do
+    for count in 1 2 3; do
+        out=$run/scaling-$count-$turn
+        excluded=$(printf '%s\n' "${nodes[@]:$count}" | paste -sd, -)
+        start=$(now)
+        submitted=$(ns ctl sh "$recipe" --steps "$steps" --throttle "$((count * slots_per_node))" \
+                        "$plugins" "$run/frames" "$out" ${excluded:+--exclude="$excluded"}) ||
+            { fail "submitting to $count nodes: $submitted"; continue; }
+        job=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\):.*/\1/p' <<< "$submitted")
+        # shellcheck disable=SC2317 # run by wait_for
+        all_done() { [ "$(results_in "$out")" -eq "$frame_count" ]; }
+        if wait_for 60 "the results on $count nodes" all_done; then
+            seconds=$(seconds_since "$start")
+            times[$count]+=" $seconds"
+            echo "$count node(s): $frame_count files in $seconds s"
+        else
+            fail "the run on $count nodes"
+        fi
+        wait_for 30 "job $job to end" job_ended "$job" || fail "job $job did not end"
+        used=$(task_states "$job" | awk '{ print $3 }' | sort -u | paste -sd, -)
+        [ -z "$excluded" ] || ! grep -qE "$(tr , '|' <<< "$excluded")" <<< "$used" ||
+            fail "the run on $count nodes used $used"
+        check_results "$out" "Slurm on $count nodes"
+        # The times that the tasks' stackwarp_frames took.
+        work_times[$count]+=" $(cat "$out"/logs/*.log | sed -n 's/.*: smoothed in \([0-9.]*\) s$/\1/p' | tr '\n' ' ')"
+        rm -rf "$out"
+    done
+done
 for count in 1 2 3; do
-    out=$run/scaling-$count
-    excluded=$(printf '%s\n' "${nodes[@]:$count}" | paste -sd, -)
-    start=$(now)
-    submitted=$(ns ctl sh "$recipe" --steps "$steps" --throttle "$((count * slots_per_node))" \
-                    "$plugins" "$run/frames" "$out" ${excluded:+--exclude="$excluded"}) ||
-        { fail "submitting to $count nodes: $submitted"; continue; }
-    job=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\):.*/\1/p' <<< "$submitted")
-    # shellcheck disable=SC2317 # run by wait_for
-    all_done() { [ "$(results_in "$out")" -eq "$frame_count" ]; }
-    if wait_for 60 "the results on $count nodes" all_done; then
-        elapsed[$count]=$(seconds_since "$start")
-        rate[$count]=$(awk -v n="$frame_count" -v s="${elapsed[$count]}" 'BEGIN { printf "%.2f", n / s }')
-        echo "$count node(s): $frame_count files in ${elapsed[$count]} s, ${rate[$count]} files/s"
-    else
-        fail "the run on $count nodes"
-    fi
-    wait_for 30 "job $job to end" job_ended "$job" || fail "job $job did not end"
-    used=$(task_states "$job" | awk '{ print $3 }' | sort -u | paste -sd, -)
-    [ -z "$excluded" ] || ! grep -qE "$(tr , '|' <<< "$excluded")" <<< "$used" ||
-        fail "the run on $count nodes used $used"
-    check_results "$out" "Slurm on $count nodes"
-    # The median of the times that the tasks' stackwarp_frames took.
-    task_seconds[$count]=$(cat "$out"/logs/*.log | sed -n 's/.*: smoothed in \([0-9.]*\) s$/\1/p' | sort -n |
-                   awk '{ t[NR] = $1 } END { if (NR) printf "%.2f", NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
-    rm -rf "$out"
+    [ -n "${times[$count]:-}" ] || continue
+    elapsed[$count]=$(tr ' ' '\n' <<< "${times[$count]}" | grep . | median)
+    rate[$count]=$(awk -v n="$frame_count" -v s="${elapsed[$count]}" 'BEGIN { printf "%.2f", n / s }')
+    task_seconds[$count]=$(tr ' ' '\n' <<< "${work_times[$count]}" | grep . | median)
+    echo "$count node(s): median $frame_count files in ${elapsed[$count]} s (of${times[$count]}), ${rate[$count]} files/s"
 done
 
 # ---- The doc's blocks, with a node lost mid-run and a truncated frame -----
@@ -467,7 +480,10 @@ if [ -n "${rate[1]:-}" ] && [ -n "${rate[2]:-}" ] && [ -n "${rate[3]:-}" ]; then
     cpu_model=$(sed -n 's/^model[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
     slug=$(tr '[:upper:]' '[:lower:]' <<< "$model" | sed 's/(r)//g; s/(tm)//g; s/ cpu @.*//; s/@.*//; s/[^a-z0-9]\{1,\}/-/g; s/^-//; s/-$//')
     record=$work/$(date -u +%Y-%m-%d)-$slug-f${family}m${cpu_model}-slurm-scaling.md
-    size=$("$octave" "${octave_flags[@]}" --eval "s = load ('$run/frames/${names[0]}'); printf ('%d x %d x %d', size (s.frame))")
+    size=$("$octave" "${octave_flags[@]}" --eval "sizes = zeros ($frame_count, 2);
+        for i = 1:$frame_count, s = load (sprintf ('$run/frames/frame%02d.mat', i)); sizes(i, :) = size (s.frame)(1:2); end
+        printf ('%d to %d x %d to %d x 3', min (sizes(:, 1)), max (sizes(:, 1)), min (sizes(:, 2)), max (sizes(:, 2)))")
+    rounds=$(( (frame_count + slots_per_node - 1) / slots_per_node ))
     {
         echo "# Slurm job array throughput on 1, 2 and 3 nodes"
         echo
@@ -478,18 +494,21 @@ if [ -n "${rate[1]:-}" ] && [ -n "${rate[2]:-}" ] && [ -n "${rate[3]:-}" ]; then
         echo
         echo "The cluster is the test's own, on that one machine: a controller and three nodes, each in network, UTS and"
         echo "mount namespaces of its own, with $slots_per_node CPUs configured each (tasks at once: $slots_per_node per node)."
-        echo "The work: examples/stackwarp_frames_slurm.sh over $frame_count frame files of about $size doubles,"
+        echo "The work: examples/stackwarp_frames_slurm.sh over $frame_count frame files of $size doubles,"
         echo "$steps steps of stackwarp_frames each, one array task per file, the throttle at the number of CPUs used."
-        echo "Seconds from submission to the last result in place, once per node count; every result the same bits"
-        echo "as in one Octave process."
+        echo "Seconds from submission to the last result in place: the median of 3 runs on each number of nodes,"
+        echo "taken in turns; every result the same bits as in one Octave process."
         echo
-        echo "The controller runs with SchedulerParameters=batch_sched_delay=0 (Slurm's default is 3 s), so that a task"
-        echo "that has ended lets the next one start at the controller's next pass, about a second later."
+        echo "The controller runs with SchedulerParameters=batch_sched_delay=0 (Slurm's default is 3 s): a CPU whose"
+        echo "task has ended gets the next one at the controller's next pass. On 1 node the $frame_count files took"
+        echo "$rounds rounds of $slots_per_node tasks, $(awk -v s="${elapsed[1]}" -v r="$rounds" 'BEGIN { printf "%.2f", s / r }') s a round, against ${task_seconds[1]} s (median) in stackwarp_frames per task."
         echo
-        echo "| nodes | tasks at once | seconds | files/s | speed-up | median s in stackwarp_frames per task |"
-        echo "|---|---|---|---|---|---|"
+        echo "Each run's seconds: 1 node:${times[1]}; 2 nodes:${times[2]}; 3 nodes:${times[3]}."
+        echo
+        echo "| nodes | tasks at once | rounds of tasks | seconds | files/s | speed-up | median s in stackwarp_frames per task |"
+        echo "|---|---|---|---|---|---|---|"
         for count in 1 2 3; do
-            echo "| $count | $((count * slots_per_node)) | ${elapsed[$count]} | ${rate[$count]} | $(awk -v a="${rate[$count]}" -v b="${rate[1]}" 'BEGIN { printf "%.2f", a / b }') | ${task_seconds[$count]} |"
+            echo "| $count | $((count * slots_per_node)) | $(( (frame_count + count * slots_per_node - 1) / (count * slots_per_node) )) | ${elapsed[$count]} | ${rate[$count]} | $(awk -v a="${rate[$count]}" -v b="${rate[1]}" 'BEGIN { printf "%.2f", a / b }') | ${task_seconds[$count]} |"
         done
     } > "$record"
     echo "The throughput's record: $record"
