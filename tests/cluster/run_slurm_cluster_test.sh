@@ -64,11 +64,16 @@ if ! ip netns add "$prefix-probe" 2>/dev/null; then
     echo "SKIPPED: cannot make network namespaces here (ip netns add failed)"
     exit 77
 fi
-probe_ok=yes
-ip netns exec "$prefix-probe" unshare --uts --mount true 2>/dev/null || probe_ok=no
+probe_failed=
+ip netns exec "$prefix-probe" unshare --uts --mount true 2>/dev/null ||
+    probe_failed="cannot make UTS and mount namespaces here (unshare --uts --mount)"
+[ -n "$probe_failed" ] || ip -n "$prefix-probe" link add probe-br type bridge 2>/dev/null ||
+    probe_failed="cannot make a bridge in a network namespace here (ip link add type bridge)"
+[ -n "$probe_failed" ] || ip -n "$prefix-probe" link add probe-a type veth peer name probe-b 2>/dev/null ||
+    probe_failed="cannot make veth pairs in a network namespace here (ip link add type veth)"
 ip netns delete "$prefix-probe"
-if [ "$probe_ok" = no ]; then
-    echo "SKIPPED: cannot make UTS and mount namespaces here (unshare --uts --mount)"
+if [ -n "$probe_failed" ]; then
+    echo "SKIPPED: $probe_failed"
     exit 77
 fi
 octave=$(command -v "$1") || { echo "no Octave at $1"; exit 1; }
