@@ -65,7 +65,10 @@ if [ "${1:-}" = --task ]; then
     trap 'exit 143' TERM
     call="addpath ($(octave_text "$plugins"), $(octave_text "$examples")); fprintf ('%s: smoothed in %.2f s\\n', $(octave_text "$name"), stackwarp_frames ($(octave_text "$frame"), $(octave_text "$partial"), $sigma, $steps))"
     case $host in
-        octave) octave-cli --no-gui --norc --no-history --quiet --eval "$call" || { echo "$name: failed" >&2; exit 1; } ;;
+        # A task ended by Slurm (scancel, its time limit) would otherwise leave
+        # Octave's octave-workspace in the folder that it was submitted from.
+        octave) octave-cli --no-gui --norc --no-history --quiet --eval "sigterm_dumps_octave_core (false); sighup_dumps_octave_core (false); crash_dumps_octave_core (false); $call" ||
+                    { echo "$name: failed" >&2; exit 1; } ;;
         matlab) matlab -batch "$call" || { echo "$name: failed" >&2; exit 1; } ;;
     esac
     mv -f "$partial" "$result"

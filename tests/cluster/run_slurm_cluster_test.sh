@@ -17,7 +17,9 @@
 #     result is the same bits as in one process, none missing, none partial;
 #     the doc's collect block names that file alone; once it is mended, the
 #     submit block run again does that file alone and leaves the rest as they
-#     were.
+#     were;
+#   - a job cancelled mid-run (scancel) leaves whole results only, no
+#     temporary ones, and no octave-workspace where it was submitted from.
 # Every process of the cluster is ended by its id, and the namespaces
 # removed, however the run ends (traps; the whole run is under a timeout that
 # leaves time for them).
@@ -186,9 +188,12 @@ fi
 steps=$(sed -n 's/.*stackwarp_frames_slurm\.sh.*--steps \([0-9]*\).*/\1/p' "$blocks/1.sh")
 steps=${steps:-8}
 
-# The frames and their results in one process, made while the cluster starts.
-"$octave" "${octave_flags[@]}" --eval "addpath ('$plugins', '$source_dir/examples', '$here');
-    write_cluster_frames ('$run', $frame_count, $steps)" > "$run/log/frames.log" 2>&1 &
+# The frames and their results in one process, made while the cluster starts
+# (and, should the run be ended meanwhile, ended without a core dump of its
+# workspace).
+(cd "$run" && exec "$octave" "${octave_flags[@]}" --eval "sigterm_dumps_octave_core (false); crash_dumps_octave_core (false);
+    addpath ('$plugins', '$source_dir/examples', '$here');
+    write_cluster_frames ('$run', $frame_count, $steps)") > "$run/log/frames.log" 2>&1 &
 frames_pid=$!
 
 # ---- The cluster's network: a bridge in a namespace of its own ------------
@@ -477,6 +482,40 @@ fi
 after=$(cd "$clone/smoothed" && stat -c '%n %i %Y' -- *.mat | grep -v "^$bad_name ")
 [ "$after" = "$before" ] || fail "the second submission touched results that were there"
 check_results "$clone/smoothed" "Slurm, with the mended file submitted again"
+
+# Cancelled mid-run, while Octave runs, the tasks leave neither a result
+# nor a temporary one, nor Octave's workspace where they were submitted from.
+# shellcheck disable=SC2317 # run by wait_for
+cancel_now() {
+    local node pid
+    [ "$(results_in "$clone/cancelled")" -ge 1 ] || return 1
+    for node in "${nodes[@]}"; do
+        for pid in $(ip netns pids "$prefix-$node"); do
+            grep -qs '^octave' "/proc/$pid/comm" && return 0
+        done
+    done
+    return 1
+}
+submitted=$(cd "$clone" && ns ctl sh examples/stackwarp_frames_slurm.sh --steps "$steps" build/release/oct frames cancelled \
+                --exclude=n3 2>&1) || fail "submitting the job to cancel: $submitted"
+cancelled=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\):.*/\1/p' <<< "$submitted")
+if [ -n "$cancelled" ] && wait_for 30 "a result and an Octave of job $cancelled" cancel_now; then
+    ns ctl scancel "$cancelled" || fail "scancel $cancelled"
+    wait_for 30 "job $cancelled to end" job_ended "$cancelled" || fail "job $cancelled did not end"
+    done_files=$(results_in "$clone/cancelled")
+    cancelled_logs=$(grep -L ': done$' "$clone"/cancelled/logs/*.log | wc -l)
+    if [ "$done_files" -ge "$frame_count" ] || [ "$cancelled_logs" -eq 0 ]; then
+        fail "job $cancelled was not cancelled mid-run: $done_files results, $cancelled_logs logs without 'done'"
+    fi
+    partial=$(find "$clone/cancelled" -maxdepth 1 -name '.partial-*')
+    [ -z "$partial" ] || fail "temporary files left by the cancelled tasks: $partial"
+    [ ! -e "$clone/octave-workspace" ] || fail "a cancelled task left octave-workspace where it was submitted from"
+    mapfile -t done_names < <(cd "$clone/cancelled" && ls -- *.mat)
+    check_results "$clone/cancelled" "Slurm, the tasks done before the job was cancelled" "${done_names[@]}"
+    echo "job $cancelled cancelled with $done_files of $frame_count results in place"
+else
+    fail "the job to cancel ended before it could be cancelled mid-run"
+fi
 
 # ---- The record of the throughput ------------------------------------------
 if [ -n "${rate[1]:-}" ] && [ -n "${rate[2]:-}" ] && [ -n "${rate[3]:-}" ]; then
