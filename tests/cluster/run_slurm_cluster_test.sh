@@ -19,7 +19,9 @@
 #     submit block run again does that file alone and leaves the rest as they
 #     were;
 #   - a job cancelled mid-run (scancel) leaves whole results only, no
-#     temporary ones, and no octave-workspace where it was submitted from.
+#     temporary ones, and no octave-workspace where it was submitted from;
+#   - with a job array smaller than the folder (MaxArraySize), the files go
+#     in several jobs, each waiting for the one before, to the same results.
 # Every process of the cluster is ended by its id, and the namespaces
 # removed, however the run ends (traps; the whole run is under a timeout that
 # leaves time for them).
@@ -516,6 +518,38 @@ if [ -n "$cancelled" ] && wait_for 30 "a result and an Octave of job $cancelled"
 else
     fail "the job to cancel ended before it could be cancelled mid-run"
 fi
+
+# ---- A folder longer than a job array may be ------------------------------
+# With MaxArraySize=5 a job array has at most 4 tasks: the 13 files go in 4
+# jobs, each waiting for the one before, and their results are the same.
+echo "MaxArraySize=5" >> "$conf"
+ns ctl scontrol reconfigure || fail "scontrol reconfigure"
+# shellcheck disable=SC2317 # run by wait_for
+reconfigured() { ns ctl scontrol show config | grep -qE '^MaxArraySize += 5$'; }
+wait_for 20 "MaxArraySize to be 5" reconfigured || fail "MaxArraySize is not 5 after scontrol reconfigure"
+submitted=$(ns ctl sh "$recipe" --steps "$steps" "$plugins" "$run/frames" "$run/parts" 2>&1) ||
+    fail "submitting in parts: $submitted"
+echo "$submitted"
+parts=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\): files \([0-9]*\) to \([0-9]*\) .*/\1 \2-\3/p' <<< "$submitted")
+[ "$(cut -d' ' -f2 <<< "$parts" | paste -sd' ' -)" = "1-4 5-8 9-12 13-13" ] ||
+    fail "the 13 files went in the parts '$(cut -d' ' -f2 <<< "$parts" | paste -sd' ' -)', not 1-4 5-8 9-12 13-13"
+previous=
+while read -r part_job _; do
+    [ -n "$part_job" ] || continue
+    if [ -n "$previous" ]; then
+        # Asked at once, while the first part runs: every later one waits.
+        ns ctl scontrol show job "$part_job" | grep -q "Dependency=afterany:${previous}[_(]" ||
+            fail "job $part_job does not wait for job $previous: $(ns ctl scontrol show job "$part_job" | grep -o 'Dependency=[^ ]*' | head -n 1)"
+    fi
+    previous=$part_job
+done <<< "$parts"
+# shellcheck disable=SC2317 # run by wait_for
+all_parts_done() { [ "$(results_in "$run/parts")" -eq "$frame_count" ]; }
+wait_for 60 "the results in parts" all_parts_done || fail "the results in parts"
+while read -r part_job _; do
+    wait_for 30 "job $part_job to end" job_ended "$part_job" || fail "job $part_job did not end"
+done <<< "$parts"
+check_results "$run/parts" "Slurm, in arrays of at most 4 tasks"
 
 # ---- The record of the throughput ------------------------------------------
 if [ -n "${rate[1]:-}" ] && [ -n "${rate[2]:-}" ] && [ -n "${rate[3]:-}" ]; then
