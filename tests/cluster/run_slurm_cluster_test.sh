@@ -550,6 +550,8 @@ while read -r part_job _; do
     wait_for 30 "job $part_job to end" job_ended "$part_job" || fail "job $part_job did not end"
 done <<< "$parts"
 check_results "$run/parts" "Slurm, in arrays of at most 4 tasks"
+# The configuration that stays in WORK_DIR is the cluster's as made.
+sed -i '/^MaxArraySize=5$/d' "$conf"
 
 # ---- The record of the throughput ------------------------------------------
 if [ -n "${rate[1]:-}" ] && [ -n "${rate[2]:-}" ] && [ -n "${rate[3]:-}" ]; then
