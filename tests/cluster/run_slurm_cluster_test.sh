@@ -596,6 +596,6 @@ fi
 
 if [ "$bad" -eq 0 ]; then
     echo "The Slurm recipe: every result the same bits as in one process, with a node lost mid-run and a truncated frame"
-    rm -rf "$run/frames" "$run/reference" "$clone/frames" "$clone/smoothed"/*.mat
+    rm -rf "$run/frames" "$run/reference" "$run/parts"/*.mat "$clone/frames" "$clone/smoothed"/*.mat "$clone/cancelled"/*.mat
 fi
 exit $((bad > 0))
