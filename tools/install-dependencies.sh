@@ -77,6 +77,12 @@ probe() {  # sets missing to what the purpose still needs
             # the cluster test's own network namespace.
             need octave-parallel "/usr/share/octave/packages/parallel-*/parcellfun.m"
             need iproute2 ip
+            # The Slurm recipe's test (tests/cluster): a controller, compute
+            # nodes, their commands and munge's authentication.
+            need slurmctld slurmctld
+            need slurmd slurmd
+            need slurm-client sbatch
+            need munge munged
             # The tests' Debian roots of the other Octave releases
             # (tools/octave-roots.sh): debootstrap, and the archive's keys
             # that it checks their Release files with (a recommendation only).
