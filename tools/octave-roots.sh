@@ -115,8 +115,11 @@ if [ "${1:-}" = "--inside" ]; then
         mount --bind "$clone" "$root$clone"
     fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    # What runs in an arm64 root knows that it runs under qemu.
+    emulator=()
+    [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64")
     set +e
-    exec chroot "$root" /usr/bin/env -i PATH=$path HOME=/tmp LANG=C.UTF-8 TERM="${TERM:-dumb}" "$@"
+    exec chroot "$root" /usr/bin/env -i PATH=$path HOME=/tmp LANG=C.UTF-8 TERM="${TERM:-dumb}" "${emulator[@]}" "$@"
 fi
 
 # A root's architecture and Debian suite, from its name.
