@@ -378,7 +378,11 @@ test_in_root() {  # NAME JOBS
             return
         fi
         # -k: what does build is tested, and what does not fails its tests.
-        if ! in_root "$root" cmake --build "$build" -j "$jobs" -- -k >"$build/build.log" 2>&1; then
+        # Under qemu only what the Octave suites need is built: the unit
+        # tests, which the suites do not run, would take minutes more.
+        local -a targets=()
+        [ "$(arch_of "$name")" = arm64 ] && targets=(--target octave_suites)
+        if ! in_root "$root" cmake --build "$build" "${targets[@]}" -j "$jobs" -- -k >"$build/build.log" 2>&1; then
             built=no
             echo "-- the build failed; its errors (all of it in $build/build.log):"
             grep -E -A3 ': (fatal )?error|undefined reference|\*\*\* \[' "$build/build.log" | head -n 60
