@@ -15,7 +15,8 @@
 #                  qemu) and windows (under Wine); last, which kernel paths ran
 #                  natively, which emulated and which not at all; after
 #                  release-tests, the Octave suites on Debian 13's and
-#                  unstable's Octave, each in a Debian root of its own
+#                  unstable's Octave, and on arm64 under qemu on Debian 12's,
+#                  13's and unstable's, each in a Debian root of its own
 #   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
 #                  test-fuzz: one of them
 #   make test-octave-versions: the Octave suites in the Debian roots
