@@ -14,6 +14,10 @@
 #                                            own compiler and Octave and runs every
 #                                            Octave suite (ctest -L octave); one
 #                                            line of counts per Octave release
+#   tools/octave-roots.sh start [ROOT...]    test, in the background, its output
+#                                            kept in build/octave-roots.log
+#   tools/octave-roots.sh wait               waits for that run, prints its output
+#                                            and exits with its status
 #   tools/octave-roots.sh shell ROOT         a shell in the root, with this clone
 #
 # A ROOT is a Debian suite of the host's architecture (trixie) or SUITE-arm64
@@ -420,13 +424,29 @@ command=${1:-test}
 # shellcheck disable=SC2086 # a list of names
 [ $# -gt 0 ] || set -- ${STACKWARP_ROOT_SUITES:-trixie sid bookworm-arm64 trixie-arm64 sid-arm64}
 
+# The background run of `make test`, beside the other presets.
+background_log=$source_dir/build/octave-roots.log background_status=$source_dir/build/octave-roots.status
+case "$command" in
+    start)
+        mkdir -p "$source_dir/build" && rm -f "$background_status" || exit 1
+        (bash "$self" test "$@" >"$background_log" 2>&1; echo $? >"$background_status") </dev/null &
+        echo "The Octave suites in the Debian roots run in the background, beside what follows (output: $background_log)"
+        exit 0 ;;
+    wait)
+        [ -e "$background_log" ] || { echo "no run in the background: tools/octave-roots.sh start" >&2; exit 1; }
+        until [ -s "$background_status" ]; do sleep 2; done
+        echo "== The Octave suites in the Debian roots ($background_log):"
+        cat "$background_log"
+        exit "$(cat "$background_status")" ;;
+esac
+
 case "$command" in
     make | remake | test) ;;
     shell)
         [ -e "$(stamp_of "$1")" ] || { echo "no root of $1 in $roots: tools/octave-roots.sh make $1" >&2; exit 1; }
         in_root "$roots/$1" bash -c "cd '$source_dir' && exec bash -i"
         exit ;;
-    *) echo "Usage: tools/octave-roots.sh make|remake|test [ROOT...] | shell ROOT" >&2; exit 2 ;;
+    *) echo "Usage: tools/octave-roots.sh make|remake|test|start [ROOT...] | wait | shell ROOT" >&2; exit 2 ;;
 esac
 
 # The lines of counts, kept for make test to repeat at its end, one group
