@@ -498,14 +498,14 @@ done
 [ ${#ready[@]} -eq 0 ] || echo "Building and testing in ${ready[*]} (their output follows once all are done)"
 # Under qemu a root's build and suites take several times the CPU time of a
 # native one's: the native roots get half the share of an emulated one, the
-# emulated ones what is left.
+# emulated ones what is left, rounded up (the native ones end first).
 native=0 emulated=0
 for name in "${ready[@]}"; do
     if [ "$(arch_of "$name")" = arm64 ]; then emulated=$((emulated + 1)); else native=$((native + 1)); fi
 done
 native_share=$((jobs / (native + 2 * emulated > 0 ? native + 2 * emulated : 1)))
 [ "$native_share" -ge 1 ] || native_share=1
-emulated_share=$(((jobs - native * native_share) / (emulated > 0 ? emulated : 1)))
+emulated_share=$(((jobs - native * native_share + emulated - 1) / (emulated > 0 ? emulated : 1)))
 [ "$emulated_share" -ge 1 ] || emulated_share=1
 [ "$emulated" -gt 0 ] || native_share=$((jobs / (native > 0 ? native : 1)))
 [ "$native_share" -ge 1 ] || native_share=1
