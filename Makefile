@@ -20,7 +20,8 @@
 #                  under the sanitizers, and every skipped test with its
 #                  reason; after
 #                  release-tests, the Octave suites on Debian 13's and
-#                  unstable's Octave, each in a Debian root of its own
+#                  unstable's Octave, and on arm64 under qemu on Debian 12's,
+#                  13's and unstable's, each in a Debian root of its own
 #   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
 #                  test-fuzz: one of them
 #   make test-octave-versions: the Octave suites in the Debian roots
@@ -89,10 +90,14 @@ endef
 # starts a build before the packages are in nor runs two suites at once: each
 # already uses every core, and the timeouts of the slow suites (memcheck, the
 # soak) assume a machine that is not oversubscribed.
+# But the Debian roots' suites run beside them, in the background from the end
+# of release-tests: the emulated arm64 roots take longer than all the presets
+# after it. Their output comes before the summary, and their failure fails
+# make test after it.
 test:
 	@$(DEPENDENCIES) test
 	$(call test_preset,release-tests)
-	$(OCTAVE_ROOTS) test
+	@$(OCTAVE_ROOTS) start
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
 	$(call test_preset,avx512-emulated)
@@ -101,8 +106,9 @@ test:
 	$(call test_preset,arm64)
 	$(call test_preset,arm64-sanitize)
 	$(call test_preset,windows)
-	@$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 arm64-sanitize windows
-	@cat build/octave-releases.txt
+	@$(OCTAVE_ROOTS) wait; roots=$$?; \
+	$(REPORT_PATHS) release-tests scalar avx2 avx512-emulated sanitize fuzz arm64 arm64-sanitize windows || roots=1; \
+	cat build/octave-releases.txt; exit $$roots
 
 test-release:
 	@$(DEPENDENCIES) test

@@ -89,6 +89,11 @@ probe() {  # sets missing to what the purpose still needs
             if [ "$purpose" = test ]; then
                 need debootstrap debootstrap
                 need debian-archive-keyring /usr/share/keyrings/debian-archive-keyring.gpg
+                # The arm64 roots' programs run under qemu's static emulator,
+                # which the roots step registers with binfmt_misc itself, in
+                # namespaces of its own (binfmt-support would register it
+                # for the whole machine).
+                need qemu-user-static /usr/bin/qemu-aarch64-static
             fi
             # Other CPUs and platforms: qemu's user-mode emulators (a CPU
             # without AVX2, ARM64), the ARM64 and MinGW-w64 cross compilers,

@@ -12,7 +12,8 @@
 ## without TLS and one with a wrong password must be refused; without it
 ## (empty) the server runs without TLS. Returns 0 when all is well, 77 when
 ## the server aborts on each connection (its log, SERVER_LOG*, says so: a
-## fault of the package, not of the recipe), 1 otherwise.
+## fault of the package, not of the recipe) or cannot run a job without the
+## plug-ins, 1 otherwise.
 function status = cluster_check (scratch, server_uid, server_log, password_file)
   status = 1;
   pkg load parallel;
@@ -50,6 +51,20 @@ function status = cluster_check (scratch, server_uid, server_log, password_file)
       bad += refused (struct ("password_file", wrong), "a client with a wrong password");
     endif
     network_set (connections, "nlocaljobs", 2);
+    ## A job without the plug-ins first: a server that cannot run one cannot
+    ## run the recipe either (in the arm64 roots under qemu, its processes
+    ## fail to save and load values on their pipes).
+    try
+      doubled = netcellfun (connections, @(x) 2 * x, {1, 2});
+    catch err
+      doubled = err.message;
+    end_try_catch
+    if (! isequal (doubled, [2 4]))
+      printf (["SKIPPED: this parallel package's server cannot run a job without the plug-ins here " ...
+               "(netcellfun of @(x) 2 * x gave %s): the cluster recipe cannot run with it\n"], disp (doubled)(1:end-1));
+      status = 77;
+      return;
+    endif
     seconds = stackwarp_frames_cluster (connections, in_files, out_files, [], [], {lib});
     bad += same_results (reference, out_files, "netcellfun on a server on loopback");
     if (! (isequal (size (seconds), size (in_files)) && all (seconds > 0)))
@@ -70,7 +85,9 @@ function status = cluster_check (scratch, server_uid, server_log, password_file)
                           "no such frame.mat", "the cluster on a missing file");
     status = double (bad > 0);
   unwind_protect_cleanup
-    sclose (connections);
+    if (status != 77)
+      sclose (connections);
+    endif
   end_unwind_protect
 endfunction
 

@@ -8,7 +8,7 @@
 ## dimension, on three workers, must give the bits of one bilistack call; and
 ## a file that cannot be read must end the run with an error that names it.
 ## Returns 0 when all is well, 1 otherwise, and 77 (skipped) without the
-## parallel package.
+## parallel package or where it cannot run a job without the plug-ins.
 function status = parallel_check (plugin_dir, examples_dir)
   status = 1;
   if (isempty (pkg ("list", "parallel")))
@@ -17,6 +17,21 @@ function status = parallel_check (plugin_dir, examples_dir)
     return;
   endif
   pkg load parallel;
+  ## A job without the plug-ins first: a package whose workers cannot run
+  ## one cannot run the examples either (in the arm64 roots under qemu, its
+  ## workers fail to save and load values on their pipes: "could not save
+  ## variable.").
+  try
+    doubled = parcellfun (2, @(x) 2 * x, {1, 2, 3}, "VerboseLevel", 0);
+  catch err
+    doubled = err.message;
+  end_try_catch
+  if (! isequal (doubled, [2 4 6]))
+    printf (["SKIPPED: this parallel package's parcellfun cannot run a job without the plug-ins here " ...
+             "(parcellfun (2, @(x) 2 * x, {1, 2, 3}) gave %s): the examples cannot run with it\n"], disp (doubled)(1:end-1));
+    status = 77;
+    return;
+  endif
   addpath (plugin_dir, examples_dir);
   folder = tempname ();
   mkdir (folder);

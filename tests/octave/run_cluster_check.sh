@@ -20,7 +20,8 @@
 # Usage: run_cluster_check.sh OCTAVE_CLI PLUGIN_DIR SOURCE_DIR
 # Exits 77 (skipped) without the parallel package, without namespaces, or
 # when the package's server aborts on each connection (Debian 13's and
-# unstable's octave-pserver: "*** buffer overflow detected ***").
+# unstable's octave-pserver: "*** buffer overflow detected ***") or cannot
+# run a job without the plug-ins (Debian 12's under qemu).
 set -u
 
 octave_flags=(--no-gui --norc --no-history --quiet)
@@ -126,7 +127,11 @@ if srp_output=$(cd "$scratch" && mkdir -m 700 srp srp/parallel-srp-data &&
     cp -r "$scratch/srp/parallel-srp-data/server" "$scratch/srp-server"
     chown -R "$server_uid:$server_gid" "$scratch/srp-server"
 else
-    # The last line, without the password prompt before Octave's error.
+    # The last line, without the password prompt before Octave's error, nor
+    # the line with which every octave-cli ends under qemu (the arm64 roots).
+    if [ -n "${STACKWARP_UNDER_QEMU:-}" ]; then
+        srp_output=$(grep -vxF 'error: ignoring const execution_exception& while preparing to exit' <<<"$srp_output")
+    fi
     srp_output=${srp_output##*$'\n'}
     echo "TLS-SRP is not available here (${srp_output#*error: }): the server runs without TLS"
 fi

@@ -63,6 +63,11 @@ printf ('ALIVE:%d\n', 6 * 7);
 ${good_call[$plugin]};"
     output=$(ulimit -v "$memory_limit_kb" && timeout 120 "$octave" --no-gui --norc --no-history --quiet --eval "$script" 2>&1)
     status=$?
+    # Under qemu (the arm64 roots) every octave-cli ends with this line, and
+    # exit status 0.
+    if [ -n "${STACKWARP_UNDER_QEMU:-}" ]; then
+        output=$(grep -vxF 'error: ignoring const execution_exception& while preparing to exit' <<<"$output")
+    fi
 
     problem=""
     if [ $status -ne 0 ]; then

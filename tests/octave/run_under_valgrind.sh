@@ -8,9 +8,18 @@
 # the plug-ins.
 #
 # Usage: run_under_valgrind.sh VALGRIND OCTAVE_CLI PLUGIN_DIR SOURCE_DIR NAME
+# Exits 77 (skipped) under qemu's user-mode emulation.
 set -u
 
 valgrind=$1 octave=$2 plugin_dir=$3 source_dir=$4 name=$5
+# In the arm64 roots every program runs under qemu's user-mode emulation
+# (tools/octave-roots.sh), and memcheck's own translation of each instruction,
+# translated again by qemu, did not get an octave-cli to its first command in
+# 9 minutes.
+if [ -n "${STACKWARP_UNDER_QEMU:-}" ]; then
+    echo "SKIPPED: memcheck cannot run under qemu's user-mode emulation ($STACKWARP_UNDER_QEMU): valgrind, translated by qemu in turn, does not start Octave within the test's time"
+    exit 77
+fi
 cd "$(dirname "$0")" || exit 1  # where run_octave_tests.m lives
 log=$(mktemp "${TMPDIR:-/tmp}/valgrind-$name.XXXXXX")
 trap 'rm -f "$log"' EXIT

@@ -11,6 +11,13 @@
 ## by more than an allowance far below what one leaked output per call would
 ## take. Returns 0 on success, 1 otherwise, for use as an exit status.
 function status = soak_test (plugin_dir, name, rounds)
+  ## Under qemu's user-mode emulation (the arm64 roots) a tenth of the rounds:
+  ## 5000 take about 4 minutes there, and in 500 one leaked output per call
+  ## still outgrows the allowance six times over.
+  if (! isempty (getenv ("STACKWARP_UNDER_QEMU")))
+    rounds = ceil (rounds / 10);
+    printf ("%s: %d rounds, a tenth of the native run's, under qemu (%s)\n", name, rounds, getenv ("STACKWARP_UNDER_QEMU"));
+  endif
   addpath (plugin_dir);
   accepted = feval (["accepted_calls_" name]);
   refused = refused_calls (name);
