@@ -16,6 +16,10 @@ function status = package_round_trip (tarball, varargin)
   scratch = tempname ();
   mkdir (scratch);
   saved_dir = pwd ();
+  ## pkg install runs the package's make, whose objects build apart: on
+  ## several cores, as a user's make may (under qemu one core takes minutes).
+  saved_makeflags = getenv ("MAKEFLAGS");
+  setenv ("MAKEFLAGS", sprintf ("--jobs=%d", min (nproc (), 8)));
   unwind_protect
     failures = 0;
     layouts = {"split", fullfile(scratch, "share"), fullfile(scratch, "lib");
@@ -25,6 +29,7 @@ function status = package_round_trip (tarball, varargin)
     endfor
     status = double (failures > 0 || isempty (varargin));
   unwind_protect_cleanup
+    setenv ("MAKEFLAGS", saved_makeflags);
     cd (saved_dir);
     confirm_recursive_rmdir (false, "local");
     rmdir (scratch, "s");
