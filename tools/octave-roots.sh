@@ -339,7 +339,9 @@ skip_reasons() {  # JUNIT_FILE
 
 # The label of a root's line: its Octave release and system.
 label_of() {  # NAME
-    echo "Octave $(stamp_field "$1" octave) ($(stamp_field "$1" system))"
+    local arch=""
+    [ "$(arch_of "$1")" = arm64 ] && arch=", arm64"
+    echo "Octave $(stamp_field "$1" octave) ($(stamp_field "$1" system)$arch)"
 }
 
 # The build tree of the root NAME in this clone.
