@@ -25,7 +25,8 @@
 # arm64 `--foreign`, its second stage under qemu-aarch64-static) in a folder
 # beside its final one and renamed into place once complete, so an
 # interrupted run never leaves one that looks made; a lock per root keeps a
-# run from remaking a root that another run is testing in. Everything that
+# run from remaking a root that another run is testing in (checking whether
+# it is up to date does not wait for them). Everything that
 # runs in a root runs in mount and process namespaces of its own (proc, a /dev
 # of a few device nodes, a scratch /tmp, this clone at its own path, and for
 # arm64 binfmt_misc with the aarch64 handler): no mount outlives the run, no
@@ -243,10 +244,10 @@ prepare_root() {  # NAME FORCE
         result "skipped: $reason"
         return
     fi
+    # The check runs beside other runs' tests (it writes only to its
+    # overlay); making waits for them (below).
     exec 9>"$roots/.$name.lock"
-    flock -x 9
-    # What an interrupted making left.
-    rm -rf --one-file-system "$roots/.$name.new."* "$roots/.$name.old."*
+    flock -s 9
     if [ "$force" = no ] && [ -e "$(stamp_of "$name")" ] && [ "${STACKWARP_ROOTS_REFRESH:-yes}" = no ]; then
         echo "$name: used as it is (made $(stamp_field "$name" made), Octave $(stamp_field "$name" octave); STACKWARP_ROOTS_REFRESH=no)"
         result ready
@@ -277,6 +278,9 @@ prepare_root() {  # NAME FORCE
     else
         echo "$name: making the root in $roots/$name (log: $log)"
     fi
+    flock -x 9
+    # What an interrupted making left.
+    rm -rf --one-file-system "$roots/.$name.new."* "$roots/.$name.old."*
     : >"$log"
     if make_root "$name" "$log"; then
         echo "$name: made in $(($(date +%s) - started)) s (Octave $(stamp_field "$name" octave))"
@@ -339,7 +343,9 @@ skip_reasons() {  # JUNIT_FILE
 
 # The label of a root's line: its Octave release and system.
 label_of() {  # NAME
-    echo "Octave $(stamp_field "$1" octave) ($(stamp_field "$1" system))"
+    local arch=""
+    [ "$(arch_of "$1")" = arm64 ] && arch=", arm64"
+    echo "Octave $(stamp_field "$1" octave) ($(stamp_field "$1" system)$arch)"
 }
 
 # The build tree of the root NAME in this clone.
