@@ -498,16 +498,26 @@ cancel_now() {
     done
     return 1
 }
-submitted=$(cd "$clone" && ns ctl sh examples/stackwarp_frames_slurm.sh --steps "$steps" build/release/oct frames cancelled \
-                --exclude=n3 2>&1) || fail "submitting the job to cancel: $submitted"
-cancelled=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\):.*/\1/p' <<< "$submitted")
-if [ -n "$cancelled" ] && wait_for 30 "a result and an Octave of job $cancelled" cancel_now; then
+# A task takes about a second, so the cancel can fall between two tasks
+# on a loaded machine: such a try proves nothing and is made again, up to
+# three times.
+for attempt in 1 2 3; do
+    rm -rf "$clone/cancelled"
+    submitted=$(cd "$clone" && ns ctl sh examples/stackwarp_frames_slurm.sh --steps "$steps" build/release/oct frames cancelled \
+                    --exclude=n3 2>&1) || { fail "submitting the job to cancel: $submitted"; break; }
+    cancelled=$(sed -n 's/^stackwarp_frames_slurm: job \([0-9]*\):.*/\1/p' <<< "$submitted")
+    if [ -z "$cancelled" ] || ! wait_for 30 "a result and an Octave of job $cancelled" cancel_now; then
+        fail "the job to cancel ended before it could be cancelled mid-run"
+        break
+    fi
     ns ctl scancel "$cancelled" || fail "scancel $cancelled"
-    wait_for 30 "job $cancelled to end" job_ended "$cancelled" || fail "job $cancelled did not end"
+    wait_for 30 "job $cancelled to end" job_ended "$cancelled" || { fail "job $cancelled did not end"; break; }
     done_files=$(results_in "$clone/cancelled")
     cancelled_logs=$(grep -L ': done$' "$clone"/cancelled/logs/*.log | wc -l)
     if [ "$done_files" -ge "$frame_count" ] || [ "$cancelled_logs" -eq 0 ]; then
-        fail "job $cancelled was not cancelled mid-run: $done_files results, $cancelled_logs logs without 'done'"
+        echo "try $attempt: job $cancelled was not cancelled mid-run ($done_files results, $cancelled_logs logs without 'done')"
+        [ "$attempt" -lt 3 ] && continue
+        fail "job $cancelled was not cancelled mid-run in 3 tries: $done_files results, $cancelled_logs logs without 'done'"
     fi
     partial=$(find "$clone/cancelled" -maxdepth 1 -name '.partial-*')
     [ -z "$partial" ] || fail "temporary files left by the cancelled tasks: $partial"
@@ -515,9 +525,8 @@ if [ -n "$cancelled" ] && wait_for 30 "a result and an Octave of job $cancelled"
     mapfile -t done_names < <(cd "$clone/cancelled" && ls -- *.mat)
     check_results "$clone/cancelled" "Slurm, the tasks done before the job was cancelled" "${done_names[@]}"
     echo "job $cancelled cancelled with $done_files of $frame_count results in place"
-else
-    fail "the job to cancel ended before it could be cancelled mid-run"
-fi
+    break
+done
 
 # ---- A folder longer than a job array may be ------------------------------
 # With MaxArraySize=5 a job array has at most 4 tasks: the 13 files go in 4
