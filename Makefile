@@ -20,12 +20,13 @@
 #                  under the sanitizers, and every skipped test with its
 #                  reason; after
 #                  release-tests, the Octave suites on Debian 13's and
-#                  unstable's Octave, and on arm64 under qemu on Debian 12's,
-#                  13's and unstable's, each in a Debian root of its own
+#                  unstable's Octave, each in a Debian root of its own
 #   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
 #                  test-fuzz: one of them
-#   make test-octave-versions: the Octave suites in the Debian roots
-#                  (tools/octave-roots.sh; ROOTS= where they are kept)
+#   make test-octave-versions: the Octave suites in every Debian root, those
+#                  of Debian 13 and unstable and, for arm64 under qemu, of
+#                  Debian 12, 13 and unstable (tools/octave-roots.sh; ROOTS=
+#                  where they are kept)
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
@@ -47,6 +48,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 # that every clone and every run shares them.
 ROOTS = /var/cache/stackwarp/roots
 OCTAVE_ROOTS = STACKWARP_ROOTS='$(ROOTS)' JOBS=$(JOBS) bash tools/octave-roots.sh
+TEST_ROOTS = trixie sid
 # Which kernel paths the named presets' tests ran natively, emulated or not
 # at all, from their last ctest logs.
 REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
@@ -91,13 +93,14 @@ endef
 # already uses every core, and the timeouts of the slow suites (memcheck, the
 # soak) assume a machine that is not oversubscribed.
 # But the Debian roots' suites run beside them, in the background from the end
-# of release-tests: the emulated arm64 roots take longer than all the presets
-# after it. Their output comes before the summary, and their failure fails
-# make test after it.
+# of release-tests; their output comes before the summary, and their failure
+# fails make test after it. make test runs the x86-64 roots (TEST_ROOTS); the
+# arm64 ones, whose builds and suites under qemu take about 20 minutes on 15
+# cores, run with the others in make test-octave-versions.
 test:
 	@$(DEPENDENCIES) test
 	$(call test_preset,release-tests)
-	@$(OCTAVE_ROOTS) start
+	@$(OCTAVE_ROOTS) start $(TEST_ROOTS)
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
 	$(call test_preset,avx512-emulated)

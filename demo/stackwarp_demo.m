@@ -129,7 +129,7 @@ function figures = stackwarp_demo (image_file, out_dir, steps, sigma, noise)
   printf (" %s%s\n", time_text (figures.swirl_interp2), first_call_note (calls, first));
   printf ("   interp2 took %.1f times as long as bilistack; largest difference %.2g\n",
           figures.swirl_interp2 / figures.swirl_bilistack, figures.swirl_difference);
-  if (figures.swirl_bilistack < 1e-4)
+  if (rows * cols <= 1024)
     printf ("   (on %d pixels both times are mostly the calls' own cost, not the sampling's)\n", rows * cols);
   endif
   clear Xs Ys by_channel;

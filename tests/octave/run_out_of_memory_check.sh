@@ -30,6 +30,11 @@ run() {  # run DIR LIMIT_KB: the lines the call printed
          --eval "addpath ('$1'); bilistack (1, 1, 1); $call" 2>&1)
 }
 
+if [ -n "${STACKWARP_UNDER_QEMU:-}" ]; then
+    echo "SKIPPED: under qemu's user-mode emulation ($STACKWARP_UNDER_QEMU) the limit of the address space and the size of the process are the emulator's, not Octave's"
+    exit 77
+fi
+
 status=0
 for route in oct mex; do
     if [ $route = oct ]; then dir=$oct_dir; else dir=$mex_dir; fi
