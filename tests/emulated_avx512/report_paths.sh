@@ -76,9 +76,11 @@ counts=$(for preset in "$@"; do
 done)
 
 # For one path: "mode: preset preset; ...", then the presets where it was
-# skipped or failed.
-summary_of() {  # summary_of PATH
+# skipped or failed; with ONLY (a list of presets, one a line), those alone,
+# and NONE what to say when none of them has a test of it.
+summary_of() {  # summary_of PATH [ONLY NONE]
     printf '%s\n' "$counts" | awk -v path="$1" '$2 == path' | while read -r preset _ passed skipped failed; do
+        if [ $# -gt 1 ]; then printf '%s\n' "$2" | grep -qx "$preset" || continue; fi
         if [ "$failed" -gt 0 ]; then
             echo "FAILED|$preset"
         elif [ "$passed" -gt 0 ]; then
@@ -86,10 +88,10 @@ summary_of() {  # summary_of PATH
         elif [ "$skipped" -gt 0 ]; then
             echo "not run (its tests skipped)|$preset"
         fi
-    done | awk -F'|' '
+    done | awk -F'|' -v none="${3:-no test of it in these presets}" '
         { if (!($1 in list)) order[++n] = $1; list[$1] = list[$1] " " $2 }
         END {
-            if (n == 0) { printf "no test of it in these presets"; exit }
+            if (n == 0) { printf "%s", none; exit }
             for (i = 1; i <= n; ++i) printf "%s%s:%s", (i > 1 ? "; " : ""), order[i], list[order[i]]
         }'
     echo
@@ -101,24 +103,6 @@ summary_of() {  # summary_of PATH
 sanitized_presets=$(for preset in "$@"; do
     if grep -qx 'STACKWARP_SANITIZE:BOOL=ON' "$build/$preset/CMakeCache.txt" 2>/dev/null; then echo "$preset"; fi
 done)
-sanitized_summary_of() {  # sanitized_summary_of PATH
-    printf '%s\n' "$counts" | awk -v path="$1" '$2 == path' | while read -r preset _ passed skipped failed; do
-        printf '%s\n' "$sanitized_presets" | grep -qx "$preset" || continue
-        if [ "$failed" -gt 0 ]; then
-            echo "FAILED|$preset"
-        elif [ "$passed" -gt 0 ]; then
-            echo "$(mode_of "$preset" "$1")|$preset"
-        elif [ "$skipped" -gt 0 ]; then
-            echo "not run (its tests skipped)|$preset"
-        fi
-    done | awk -F'|' '
-        { if (!($1 in list)) order[++n] = $1; list[$1] = list[$1] " " $2 }
-        END {
-            if (n == 0) { printf "NOT RUN under them in these presets"; exit }
-            for (i = 1; i <= n; ++i) printf "%s%s:%s", (i > 1 ? "; " : ""), order[i], list[order[i]]
-        }'
-    echo
-}
 report_sanitized_paths() {
     echo "Kernel paths tested under AddressSanitizer and UndefinedBehaviorSanitizer:"
     printf '%s\n' "$counts" | awk '$2 != "compare" && !seen[$2]++ { print $2 }' | while read -r path; do
@@ -129,7 +113,7 @@ report_sanitized_paths() {
             neon) name=NEON ;;
             *) name=$path ;;
         esac
-        printf '  %-9s %s\n' "$name:" "$(sanitized_summary_of "$path")"
+        printf '  %-9s %s\n' "$name:" "$(summary_of "$path" "$sanitized_presets" "NOT RUN under them in these presets")"
     done
 }
 
