@@ -18,15 +18,14 @@
 #                  arm64-sanitize (under qemu) and windows (under Wine); last, which kernel paths ran
 #                  natively, which emulated and which not at all, and where
 #                  under the sanitizers, and every skipped test with its
-#                  reason; after
-#                  release-tests, the Octave suites on Debian 13's and
-#                  unstable's Octave, each in a Debian root of its own
+#                  reason; beside them all, in the background, the Octave
+#                  suites in a Debian root of each Octave release: Debian 13
+#                  and unstable on x86-64, Debian 12, 13 and unstable on arm64
+#                  under qemu (TEST_ROOTS= fewer of them)
 #   make test-release, test-scalar, test-avx2, test-avx512-emulated, test-sanitize,
 #                  test-fuzz: one of them
-#   make test-octave-versions: the Octave suites in every Debian root, those
-#                  of Debian 13 and unstable and, for arm64 under qemu, of
-#                  Debian 12, 13 and unstable (tools/octave-roots.sh; ROOTS=
-#                  where they are kept)
+#   make test-octave-versions: the Octave suites in every Debian root alone
+#                  (tools/octave-roots.sh; ROOTS= where they are kept)
 #   make test-platforms: the cross builds alone
 #   make fuzz-long the long fuzzing run, FUZZ_RUNS executions per target from the
 #                  committed seeds over JOBS processes (tools/run-long-fuzz.sh)
@@ -48,7 +47,7 @@ DEPENDENCIES = sh tools/install-dependencies.sh
 # that every clone and every run shares them.
 ROOTS = /var/cache/stackwarp/roots
 OCTAVE_ROOTS = STACKWARP_ROOTS='$(ROOTS)' JOBS=$(JOBS) bash tools/octave-roots.sh
-TEST_ROOTS = trixie sid
+TEST_ROOTS = trixie sid bookworm-arm64 trixie-arm64 sid-arm64
 # Which kernel paths the named presets' tests ran natively, emulated or not
 # at all, from their last ctest logs.
 REPORT_PATHS = sh tests/emulated_avx512/report_paths.sh build
@@ -92,15 +91,13 @@ endef
 # starts a build before the packages are in nor runs two suites at once: each
 # already uses every core, and the timeouts of the slow suites (memcheck, the
 # soak) assume a machine that is not oversubscribed.
-# But the Debian roots' suites run beside them, in the background from the end
-# of release-tests; their output comes before the summary, and their failure
-# fails make test after it. make test runs the x86-64 roots (TEST_ROOTS); the
-# arm64 ones, whose builds and suites under qemu take about 20 minutes on 15
-# cores, run with the others in make test-octave-versions.
+# But the Debian roots' suites, x86-64 and arm64, run beside them, in the
+# background from the start: under qemu theirs are the longest. Their output
+# comes before the summary, and their failure fails make test after it.
 test:
 	@$(DEPENDENCIES) test
-	$(call test_preset,release-tests)
 	@$(OCTAVE_ROOTS) start $(TEST_ROOTS)
+	$(call test_preset,release-tests)
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)
 	$(call test_preset,avx512-emulated)

@@ -60,8 +60,10 @@ self=$source_dir/tools/$(basename "$0")
 # What the Octave suites need in a root: both routes' build (g++, cmake, make,
 # Octave's headers and mkoctfile), the unit tests' libraries that the test
 # build configures with (GoogleTest, MPFR), memcheck, the parallel package,
-# and ip for the cluster check's loopback.
-packages="octave octave-dev g++ cmake make libgtest-dev libmpfr-dev valgrind octave-parallel iproute2"
+# ip for the cluster check's loopback, and ccache, which keeps the root's
+# compilations between runs (beside the root, in NAME.ccache): under qemu a
+# compiler takes minutes over what a native one does in seconds.
+packages="octave octave-dev g++ cmake make libgtest-dev libmpfr-dev valgrind octave-parallel iproute2 ccache"
 path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 # qemu's emulator for aarch64 programs, and the binfmt_misc entry that hands
@@ -89,8 +91,8 @@ if [ "${1:-}" = "--inside" ]; then
     # The first process of a root's namespaces: the mounts, then COMMAND in
     # the root with a clean environment. MODE is make (the root being made,
     # written to) or use (the root under an overlay on a tmpfs at SCRATCH).
-    mode=$2 arch=$3 root=$4 clone=$5 scratch=$6
-    shift 6
+    mode=$2 arch=$3 root=$4 clone=$5 scratch=$6 cache=$7
+    shift 7
     set -e
     if [ "$mode" = use ]; then
         mount -t tmpfs -o mode=755 overlay-layers "$scratch"
@@ -119,12 +121,29 @@ if [ "${1:-}" = "--inside" ]; then
         mkdir -p "$root$clone"
         mount --bind "$clone" "$root$clone"
     fi
+    # The root's compiler cache, where the root has ccache: every compiler
+    # named in PATH (cmake's, mkoctfile's) is its wrapper. Paths below the
+    # clone are hashed relative to it, and the working folder not at all, so
+    # that another clone, or pkg's scratch folder, finds the same entries.
+    compiler_cache=() root_path=$path
+    if [ -n "$cache" ] && [ -d "$root/usr/lib/ccache" ]; then
+        mkdir -p "$root/var/cache/stackwarp-ccache"
+        mount --bind "$cache" "$root/var/cache/stackwarp-ccache"
+        root_path=/usr/lib/ccache:$path
+        compiler_cache=(CCACHE_DIR=/var/cache/stackwarp-ccache CCACHE_BASEDIR="$clone" CCACHE_NOHASHDIR=true
+                        CCACHE_MAXSIZE=2G)
+    fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-    # What runs in an arm64 root knows that it runs under qemu.
+    # What runs in an arm64 root knows that it runs under qemu. Debian 13 and
+    # later build every program with pointer authentication, whose standard
+    # algorithm qemu computes slowly: with the implementation-defined one that
+    # qemu offers in its place (same instructions, other signatures), Octave
+    # starts in a third of the time.
     emulator=()
-    [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64")
+    [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64" QEMU_CPU=max,pauth-impdef=on)
     set +e
-    exec chroot "$root" /usr/bin/env -i PATH=$path HOME=/tmp LANG=C.UTF-8 TERM="${TERM:-dumb}" "${emulator[@]}" "$@"
+    exec chroot "$root" /usr/bin/env -i PATH="$root_path" HOME=/tmp LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        "${emulator[@]}" "${compiler_cache[@]}" "$@"
 fi
 
 # A root's architecture and Debian suite, from its name.
@@ -135,11 +154,13 @@ suite_of() { echo "${1%-arm64}"; }
 # with this clone mounted. making_in NAME FOLDER COMMAND...: COMMAND in
 # FOLDER, the root of NAME being made, written to, without the clone.
 in_root() {
-    local root=$1 scratch status
+    local root=$1 scratch cache status
     shift
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/stackwarp-root.XXXXXX") || return 1
+    cache=$root.ccache
+    mkdir -p "$cache" || return 1
     unshare --mount --propagation private --pid --fork --kill-child \
-        bash "$self" --inside use "$(arch_of "$(basename "$root")")" "$root" "$source_dir" "$scratch" "$@"
+        bash "$self" --inside use "$(arch_of "$(basename "$root")")" "$root" "$source_dir" "$scratch" "$cache" "$@"
     status=$?
     rmdir "$scratch" 2>/dev/null
     return $status
@@ -148,7 +169,7 @@ making_in() {
     local name=$1 folder=$2
     shift 2
     unshare --mount --propagation private --pid --fork --kill-child \
-        bash "$self" --inside make "$(arch_of "$name")" "$folder" "" "" "$@"
+        bash "$self" --inside make "$(arch_of "$name")" "$folder" "" "" "" "$@"
 }
 
 # The facts of a made root, in its own /etc (renamed into place with it).
@@ -357,11 +378,12 @@ build_of() {  # NAME
 }
 
 # Builds both routes in the root NAME from this clone, into a tree of its own
-# (made anew when the root was), and runs the Octave suites there with JOBS
-# jobs; writes the output to the tree's octave-suites.log, and the summary
-# line to this run's folder.
-test_in_root() {  # NAME JOBS
-    local name=$1 jobs=$2 root="$roots/$1" build label log built=yes listed
+# (made anew when the root was), and runs the Octave suites there with up to
+# JOBS jobs, none started while the machine's load is over LOAD; writes the
+# output to the tree's octave-suites.log, and the summary line to this run's
+# folder.
+test_in_root() {  # NAME JOBS LOAD
+    local name=$1 jobs=$2 load_limit=$3 root="$roots/$1" build label log built=yes listed
     local -a ctest_select=(-L octave)
     [ -n "${STACKWARP_ROOT_TESTS:-}" ] && ctest_select+=(-R "$STACKWARP_ROOT_TESTS")
     exec 8>"$roots/.$name.lock"
@@ -392,14 +414,14 @@ test_in_root() {  # NAME JOBS
         # tests, which the suites do not run, would take minutes more.
         local -a targets=()
         [ "$(arch_of "$name")" = arm64 ] && targets=(--target octave_suites)
-        if ! in_root "$root" cmake --build "$build" "${targets[@]}" -j "$jobs" -- -k >"$build/build.log" 2>&1; then
+        if ! in_root "$root" cmake --build "$build" "${targets[@]}" -j "$jobs" -- -k -l "$load_limit" >"$build/build.log" 2>&1; then
             built=no
             echo "-- the build failed; its errors (all of it in $build/build.log):"
             grep -E -A3 ': (fatal )?error|undefined reference|\*\*\* \[' "$build/build.log" | head -n 60
         fi
         echo "== $label: the Octave suites"
         rm -f "$build/octave-suites.xml"
-        in_root "$root" ctest --test-dir "$build" "${ctest_select[@]}" -j "$jobs" --output-on-failure \
+        in_root "$root" ctest --test-dir "$build" "${ctest_select[@]}" -j "$jobs" --test-load "$load_limit" --output-on-failure \
             --output-junit "$build/octave-suites.xml"
         if [ -e "$build/octave-suites.xml" ] && grep -q '<skipped message="SKIP_' "$build/octave-suites.xml"; then
             echo "-- skipped, and why:"
@@ -430,17 +452,28 @@ command=${1:-test}
 # shellcheck disable=SC2086 # a list of names
 [ $# -gt 0 ] || set -- ${STACKWARP_ROOT_SUITES:-trixie sid bookworm-arm64 trixie-arm64 sid-arm64}
 
-# The background run of `make test`, beside the other presets.
+# The background run of `make test`, beside the other presets; its host's
+# line is written once the run is waited for.
+host_later="(the host's Octave: read when the run is waited for)"
 background_log=$source_dir/build/octave-roots.log background_status=$source_dir/build/octave-roots.status
 case "$command" in
     start)
         mkdir -p "$source_dir/build" && rm -f "$background_status" || exit 1
-        (bash "$self" test "$@" >"$background_log" 2>&1; echo $? >"$background_status") </dev/null &
+        (STACKWARP_ROOTS_HOST_LATER=1 bash "$self" test "$@" >"$background_log" 2>&1; echo $? >"$background_status") \
+            </dev/null &
         echo "The Octave suites in the Debian roots run in the background, beside what follows (output: $background_log)"
         exit 0 ;;
     wait)
         [ -e "$background_log" ] || { echo "no run in the background: tools/octave-roots.sh start" >&2; exit 1; }
         until [ -s "$background_status" ]; do sleep 2; done
+        # The run may have begun before release-tests: the host's line is
+        # read now, when make test has run them.
+        releases_file=${STACKWARP_ROOTS_SUMMARY:-$source_dir/build/octave-releases.txt}
+        host=$(host_line)
+        for file in "$background_log" "$releases_file"; do
+            [ -e "$file" ] && HOST="    $host" awk '$0 == "    " host_later { $0 = ENVIRON["HOST"] } { print }' \
+                host_later="$host_later" "$file" >"$file.new" && mv "$file.new" "$file"
+        done
         echo "== The Octave suites in the Debian roots ($background_log):"
         cat "$background_log"
         exit "$(cat "$background_status")" ;;
@@ -460,6 +493,9 @@ esac
 releases_file=${STACKWARP_ROOTS_SUMMARY:-$source_dir/build/octave-releases.txt}
 mkdir -p "$(dirname "$releases_file")" && : >"$releases_file"
 say_release() { echo "$1" | tee -a "$releases_file"; }
+say_host_line() {
+    if [ -n "${STACKWARP_ROOTS_HOST_LATER:-}" ]; then say_release "    $host_later"; else say_release "    $(host_line)"; fi
+}
 host_arch=$(uname -m | sed 's/_/-/')
 arch_heading() {  # ARCH
     if [ "$1" = arm64 ]; then echo "  arm64, under qemu-aarch64-static:"; else echo "  $host_arch, natively:"; fi
@@ -470,7 +506,7 @@ if [ -n "$reason" ]; then
     if [ "$command" = test ]; then
         say_release "The Octave suites on each Octave release:"
         say_release "$(arch_heading host)"
-        say_release "    $(host_line)"
+        say_host_line
     fi
     heading=host
     for name in "$@"; do
@@ -502,25 +538,14 @@ for name in "$@"; do
     [ "$(status_of "$name")" = ready ] && ready+=("$name")
 done
 [ ${#ready[@]} -eq 0 ] || echo "Building and testing in ${ready[*]} (their output follows once all are done)"
-# Under qemu a root's build and suites take several times the CPU time of a
-# native one's: the native roots get half the share of an emulated one, the
-# emulated ones what is left, rounded up (the native ones end first).
-native=0 emulated=0
+# Every root may run as many jobs as there are cores, and the machine's load
+# shares them out as roots and the presets beside them end: no job starts
+# while the load is over twice the cores (make -l, ctest --test-load). A
+# fixed share would leave cores idle once the native roots are done, while
+# the emulated ones, several times their CPU time, go on.
+load_limit=$((2 * jobs))
 for name in "${ready[@]}"; do
-    if [ "$(arch_of "$name")" = arm64 ]; then emulated=$((emulated + 1)); else native=$((native + 1)); fi
-done
-native_share=$((jobs / (native + 2 * emulated > 0 ? native + 2 * emulated : 1)))
-[ "$native_share" -ge 1 ] || native_share=1
-emulated_share=$(((jobs - native * native_share + emulated - 1) / (emulated > 0 ? emulated : 1)))
-[ "$emulated_share" -ge 1 ] || emulated_share=1
-[ "$emulated" -gt 0 ] || native_share=$((jobs / (native > 0 ? native : 1)))
-[ "$native_share" -ge 1 ] || native_share=1
-for name in "${ready[@]}"; do
-    if [ "$(arch_of "$name")" = arm64 ]; then
-        test_in_root "$name" "$emulated_share" &
-    else
-        test_in_root "$name" "$native_share" &
-    fi
+    test_in_root "$name" "$jobs" "$load_limit" &
 done
 wait
 for name in "${ready[@]}"; do
@@ -531,7 +556,7 @@ done
 say_release "The Octave suites on each Octave release:"
 failed=no
 say_release "$(arch_heading host)"
-say_release "    $(host_line)"
+say_host_line
 heading=host
 for name in "$@"; do
     [ "$(arch_of "$name")" = "$heading" ] || { heading=$(arch_of "$name"); say_release "$(arch_heading "$heading")"; }
