@@ -69,10 +69,13 @@ path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 # qemu's emulator for aarch64 programs, and the binfmt_misc entry that hands
 # them to it: the ELF header of a 64-bit little-endian aarch64 executable or
 # shared object. F opens the emulator when the entry is registered, so the
-# roots need no copy of it.
+# roots need no copy of it; O has the kernel open the program and hand qemu
+# the descriptor, so that a program started from a descriptor that closes on
+# exec runs too (fexecve, by which the parallel package starts parcellfun's
+# workers: qemu 7.2 has no execveat, and glibc falls back to /proc/self/fd).
 qemu_aarch64=/usr/bin/qemu-aarch64-static
 binfmt_name=stackwarp-aarch64
-binfmt_entry=":$binfmt_name:M::\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu_aarch64:F"
+binfmt_entry=":$binfmt_name:M::\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu_aarch64:OF"
 
 # The aarch64 entry in the binfmt_misc mounted at DIR: registered unless an
 # entry of that name is there already (the kernel keeps one list per user
@@ -81,7 +84,7 @@ binfmt_entry=":$binfmt_name:M::\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\
 register_aarch64() {  # DIR
     [ -e "$1/$binfmt_name" ] || printf '%s' "$binfmt_entry" 2>/dev/null >"$1/register" || true
     if ! grep -qx enabled "$1/$binfmt_name" 2>/dev/null || ! grep -qx "interpreter $qemu_aarch64" "$1/$binfmt_name" \
-            || ! grep -q '^flags: .*F' "$1/$binfmt_name"; then
+            || ! grep -q '^flags: .*O.*F\|^flags: .*F.*O' "$1/$binfmt_name"; then
         echo "cannot register $qemu_aarch64 with binfmt_misc" >&2
         return 1
     fi
@@ -333,7 +336,8 @@ status_of() { cat "$run_dir/$1.status" 2>/dev/null || echo "failed: no status"; 
 
 # Counts of a ctest JUnit file's tests named octave.*: "P passed, F failed, S
 # skipped". A test that did not run for another reason than its own skip
-# (a failed fixture, a missing program) is a failure.
+# (a failed fixture, a missing program), or that skipped itself without a
+# line saying why ("SKIPPED: reason"), is a failure.
 count_results() {  # JUNIT_FILE
     awk '
         /<testcase / {
@@ -343,9 +347,11 @@ count_results() {  # JUNIT_FILE
             if (ours && status == "run") passed++
             if (ours && status == "fail") failed++
             pending = ours && status == "notrun"
+            skip = 0; reason = 0
         }
-        pending && /<skipped message="SKIP_/ { skipped++; pending = 0 }
-        pending && /<\/testcase>/ { failed++; pending = 0 }
+        pending && /<skipped message="SKIP_/ { skip = 1 }
+        pending && /SKIPPED: / { reason = 1 }
+        pending && /<\/testcase>/ { if (skip && reason) skipped++; else failed++; pending = 0 }
         END { printf "%d passed, %d failed, %d skipped", passed, failed, skipped }' "$1"
 }
 
@@ -358,7 +364,7 @@ skip_reasons() {  # JUNIT_FILE
         skipped && /SKIPPED: / { reason = $0; sub(/.*SKIPPED: /, "", reason) }
         skipped && /<\/testcase>/ {
             gsub(/&gt;/, ">", reason); gsub(/&lt;/, "<", reason); gsub(/&quot;/, "\"", reason); gsub(/&amp;/, "\\&", reason)
-            printf "   %s: %s\n", name, reason == "" ? "(no reason given)" : reason
+            printf "   %s: %s\n", name, reason == "" ? "(no reason given: counted as failed)" : reason
         }' "$1"
 }
 
@@ -396,8 +402,11 @@ test_in_root() {  # NAME JOBS LOAD
     mkdir -p "$build" && stamp_field "$name" made >"$build/.root-made"
     {
         echo "== $label: building both routes in $build"
+        # CMake names the compiler by its own path, past ccache's in PATH.
+        local -a launchers=()
+        [ -x "$root/usr/bin/ccache" ] && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         if ! in_root "$root" cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTACKWARP_OCTAVE=ON \
-                -DSTACKWARP_TESTS=ON -DSTACKWARP_PLATFORM_TESTS=OFF >"$build/configure.log" 2>&1; then
+                -DSTACKWARP_TESTS=ON -DSTACKWARP_PLATFORM_TESTS=OFF "${launchers[@]}" >"$build/configure.log" 2>&1; then
             cat "$build/configure.log"
             echo "$label: configuring failed" >"$run_dir/$name.summary"
             return

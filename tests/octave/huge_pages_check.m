@@ -13,13 +13,13 @@ function status = huge_pages_check (plugin_dir)
   addpath (plugin_dir);
   if (! isempty (getenv ("STACKWARP_UNDER_QEMU")))
     ## qemu's user-mode emulation keeps a guest's madvise to itself.
-    printf ("skipped: under qemu's user-mode emulation (%s), which does not pass madvise (MADV_HUGEPAGE) on to the kernel\n",
+    printf ("SKIPPED: under qemu's user-mode emulation (%s), which does not pass madvise (MADV_HUGEPAGE) on to the kernel\n",
             getenv ("STACKWARP_UNDER_QEMU"));
     status = 77;
     return;
   endif
   if (isempty (flagged_ranges ()) && ! any (strncmp (smaps_lines (), "VmFlags:", 8)))
-    printf ("skipped: /proc/self/smaps shows no VmFlags\n");
+    printf ("SKIPPED: /proc/self/smaps shows no VmFlags\n");
     status = 77;
     return;
   endif
