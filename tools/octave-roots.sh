@@ -124,8 +124,8 @@ if [ "${1:-}" = "--inside" ]; then
         mkdir -p "$root$clone"
         mount --bind "$clone" "$root$clone"
     fi
-    # The root's compiler cache, where the root has ccache: every compiler
-    # named in PATH (cmake's, mkoctfile's) is its wrapper. Paths below the
+    # The root's compiler cache, where the root has ccache: CMake's launcher,
+    # and every compiler named in PATH (mkoctfile's) its wrapper. Paths below the
     # clone are hashed relative to it, and the working folder not at all, so
     # that another clone, or pkg's scratch folder, finds the same entries.
     compiler_cache=() root_path=$path
@@ -134,7 +134,7 @@ if [ "${1:-}" = "--inside" ]; then
         mount --bind "$cache" "$root/var/cache/stackwarp-ccache"
         root_path=/usr/lib/ccache:$path
         compiler_cache=(CCACHE_DIR=/var/cache/stackwarp-ccache CCACHE_BASEDIR="$clone" CCACHE_NOHASHDIR=true
-                        CCACHE_MAXSIZE=2G)
+                        CCACHE_MAXSIZE=2G CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     # What runs in an arm64 root knows that it runs under qemu. Debian 13 and
@@ -143,7 +143,7 @@ if [ "${1:-}" = "--inside" ]; then
     # qemu offers in its place (same instructions, other signatures), Octave
     # starts in a third of the time.
     emulator=()
-    [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64" QEMU_CPU=max,pauth-impdef=on)
+    [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64" QEMU_CPU="max,pauth-impdef=on")
     set +e
     exec chroot "$root" /usr/bin/env -i PATH="$root_path" HOME=/tmp LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         "${emulator[@]}" "${compiler_cache[@]}" "$@"
@@ -389,7 +389,7 @@ build_of() {  # NAME
 # output to the tree's octave-suites.log, and the summary line to this run's
 # folder.
 test_in_root() {  # NAME JOBS LOAD
-    local name=$1 jobs=$2 load_limit=$3 root="$roots/$1" build label log built=yes listed
+    local name=$1 jobs=$2 load_limit=$3 root="$roots/$1" build label log built=yes made=yes listed
     local -a ctest_select=(-L octave)
     [ -n "${STACKWARP_ROOT_TESTS:-}" ] && ctest_select+=(-R "$STACKWARP_ROOT_TESTS")
     exec 8>"$roots/.$name.lock"
@@ -402,11 +402,8 @@ test_in_root() {  # NAME JOBS LOAD
     mkdir -p "$build" && stamp_field "$name" made >"$build/.root-made"
     {
         echo "== $label: building both routes in $build"
-        # CMake names the compiler by its own path, past ccache's in PATH.
-        local -a launchers=()
-        [ -x "$root/usr/bin/ccache" ] && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         if ! in_root "$root" cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTACKWARP_OCTAVE=ON \
-                -DSTACKWARP_TESTS=ON -DSTACKWARP_PLATFORM_TESTS=OFF "${launchers[@]}" >"$build/configure.log" 2>&1; then
+                -DSTACKWARP_TESTS=ON -DSTACKWARP_PLATFORM_TESTS=OFF >"$build/configure.log" 2>&1; then
             cat "$build/configure.log"
             echo "$label: configuring failed" >"$run_dir/$name.summary"
             return
@@ -418,6 +415,9 @@ test_in_root() {  # NAME JOBS LOAD
             echo "$label: no test to run (ctest ${ctest_select[*]})" >"$run_dir/$name.summary"
             return
         fi
+        # The README's make, beside the build and the suites.
+        readme_make "$name" "$jobs" >"$build/readme-make.log" 2>&1 &
+        local readme_make_pid=$!
         # -k: what does build is tested, and what does not fails its tests.
         # Under qemu only what the Octave suites need is built: the unit
         # tests, which the suites do not run, would take minutes more.
@@ -436,12 +436,36 @@ test_in_root() {  # NAME JOBS LOAD
             echo "-- skipped, and why:"
             skip_reasons "$build/octave-suites.xml"
         fi
+        if wait "$readme_make_pid"; then
+            echo "== $label: the README's make built both routes ($(tail -n 1 "$build/readme-make.log"))"
+        else
+            made=no
+            echo "== $label: the README's make failed; the end of its output (all of it in $build/readme-make.log):"
+            tail -n 30 "$build/readme-make.log"
+        fi
     } >"$log" 2>&1
     local counts="no results"
     [ -e "$build/octave-suites.xml" ] && counts=$(count_results "$build/octave-suites.xml")
     case $counts in "0 passed, 0 failed, 0 skipped") counts="$counts (no test ran)" ;; esac
     [ "$built" = yes ] || counts="$counts (the build failed)"
+    [ "$made" = yes ] || counts="$counts (the README's make failed)"
     echo "$label: $counts" >"$run_dir/$name.summary"
+}
+
+# The README's `make` in the root NAME, as a user of that Debian would run it
+# in a clone, with JOBS jobs: its build/release is a tmpfs of the root's
+# namespaces, so the clone's own is neither used nor touched. It passes when
+# make does and both routes' files of each plug-in are where the README says.
+readme_make() {  # NAME JOBS
+    local name=$1 jobs=$2
+    mkdir -p "$source_dir/build/release" || return 1
+    # shellcheck disable=SC2016 # expanded in the root
+    in_root "$roots/$name" sh -c 'mount -t tmpfs -o mode=755 readme-make "$1/build/release" && cd "$1" &&
+        make JOBS="$2" || exit 1
+        for file in oct/bilistack.oct oct/driftmap.oct mex/bilistack.mex mex/driftmap.mex; do
+            [ -e "build/release/$file" ] || { echo "make left no build/release/$file"; exit 1; }
+        done
+        echo "build/release/oct and build/release/mex hold bilistack and driftmap"' readme-make "$source_dir" "$jobs"
 }
 
 # The host's own Octave, from the last release-tests run of `make test`.
@@ -574,7 +598,7 @@ for name in "$@"; do
             summary=$(cat "$run_dir/$name.summary" 2>/dev/null || echo "Debian $name's Octave: no results")
             say_release "    $summary"
             case $summary in
-                *"build failed"* | *"no test ran"*) failed=yes ;;
+                *"build failed"* | *"make failed"* | *"no test ran"*) failed=yes ;;
                 *": "[0-9]*" passed, 0 failed, "*) ;;
                 *) failed=yes ;;
             esac ;;
