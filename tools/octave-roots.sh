@@ -12,7 +12,8 @@
 #   tools/octave-roots.sh test [ROOT...]     make, then in each root builds both
 #                                            routes from this clone with the root's
 #                                            own compiler and Octave and runs every
-#                                            Octave suite (ctest -L octave); one
+#                                            Octave suite (ctest -L octave), and
+#                                            beside them the README's make; one
 #                                            line of counts per Octave release
 #   tools/octave-roots.sh start [ROOT...]    test, in the background, its output
 #                                            kept in build/octave-roots.log
@@ -33,7 +34,8 @@
 # process either, and removing a root cannot reach the host's /dev. Once made,
 # a root is only ever entered through an overlay whose upper layer is a tmpfs
 # of that run, so no run writes into it (apt's lists of the refresh check,
-# /etc/resolv.conf, the clone's mount point).
+# /etc/resolv.conf, the clone's mount point). Each root's compilations are
+# kept beside it, in NAME.ccache, bound into every run.
 #
 # Settings: STACKWARP_ROOTS (default /var/cache/stackwarp/roots), STACKWARP_MIRROR
 # (default http://deb.debian.org/debian), STACKWARP_ROOT_SUITES (default
