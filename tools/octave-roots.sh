@@ -143,7 +143,7 @@ if [ "${1:-}" = "--inside" ]; then
     # later build every program with pointer authentication, whose standard
     # algorithm qemu computes slowly: with the implementation-defined one that
     # qemu offers in its place (same instructions, other signatures), Octave
-    # starts in a third of the time.
+    # starts two to three times as fast.
     emulator=()
     [ "$arch" = arm64 ] && emulator=(STACKWARP_UNDER_QEMU="$qemu_aarch64" QEMU_CPU="max,pauth-impdef=on")
     set +e
