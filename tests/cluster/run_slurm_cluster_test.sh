@@ -436,7 +436,18 @@ for task in $lost; do
     wait_for 20 "task $task to be requeued" requeued "$task" || { fail "task $task was not requeued"; continue; }
     ns ctl scontrol update JobId="${job}_$task" StartTime=now || fail "starting task $task again"
 done
-wait_for 60 "job $job to end" job_ended "$job" || fail "job $job did not end"
+# A task that Slurm was starting on n3 as it stopped, on a loaded machine, is
+# requeued too, though it was not yet running there: every task held for its
+# begin time is started, until the job ends.
+# shellcheck disable=SC2317 # run by wait_for
+job_ended_starting_requeued() {
+    local task
+    for task in $(ns ctl squeue -h -r -j "$job" -t PD -o '%K %r' 2>/dev/null | awk '$2 == "BeginTime" { print $1 }'); do
+        ns ctl scontrol update JobId="${job}_$task" StartTime=now >/dev/null 2>&1
+    done
+    job_ended "$job"
+}
+wait_for 60 "job $job to end" job_ended_starting_requeued || fail "job $job did not end"
 
 states=$(task_states "$job")
 list=$(find "$clone/smoothed/logs" -name 'todo-*.txt')
