@@ -93,10 +93,11 @@ endef
 # soak) assume a machine that is not oversubscribed.
 # But the Debian roots' suites, x86-64 and arm64, run beside them, in the
 # background from the start: under qemu theirs are the longest. Their output
-# comes before the summary, and their failure fails make test after it.
+# comes before the summary, and their failure fails make test after it; if
+# make ends first (a preset failed), they are stopped.
 test:
 	@$(DEPENDENCIES) test
-	@$(OCTAVE_ROOTS) start $(TEST_ROOTS)
+	@STACKWARP_ROOTS_OWNER=$$PPID $(OCTAVE_ROOTS) start $(TEST_ROOTS)
 	$(call test_preset,release-tests)
 	$(call test_preset,scalar)
 	$(call test_preset,avx2)

@@ -16,7 +16,9 @@
 #                                            beside them the README's make; one
 #                                            line of counts per Octave release
 #   tools/octave-roots.sh start [ROOT...]    test, in the background, its output
-#                                            kept in build/octave-roots.log
+#                                            kept in build/octave-roots.log; it is
+#                                            stopped if STACKWARP_ROOTS_OWNER, a
+#                                            process, ends first
 #   tools/octave-roots.sh wait               waits for that run, prints its output
 #                                            and exits with its status
 #   tools/octave-roots.sh shell ROOT         a shell in the root, with this clone
@@ -494,8 +496,30 @@ background_log=$source_dir/build/octave-roots.log background_status=$source_dir/
 case "$command" in
     start)
         mkdir -p "$source_dir/build" && rm -f "$background_status" || exit 1
-        (STACKWARP_ROOTS_HOST_LATER=1 bash "$self" test "$@" >"$background_log" 2>&1; echo $? >"$background_status") \
-            </dev/null &
+        run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/stackwarp-roots-run.XXXXXX") || exit 1
+        owner=${STACKWARP_ROOTS_OWNER:-}
+        (
+            # The run in a process group of its own, so that it can be
+            # stopped whole: when OWNER (make test) ends before it, as on a
+            # failed preset, nothing of it goes on building and testing in
+            # this clone beside the next run. The roots' namespaces ignore
+            # any signal but SIGKILL, and so does unshare waiting for them.
+            trap '' INT HUP
+            TMPDIR=$run_tmp STACKWARP_ROOTS_HOST_LATER=1 setsid bash "$self" test "$@" >"$background_log" 2>&1 &
+            run=$!
+            while kill -0 "$run" 2>/dev/null; do
+                if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then
+                    kill -KILL -- "-$run" 2>/dev/null
+                    echo "== Stopped: process $owner, which started this run, ended before it" >>"$background_log"
+                    break
+                fi
+                sleep 2
+            done
+            wait "$run"
+            status=$?
+            rm -rf --one-file-system "$run_tmp"
+            echo "$status" >"$background_status"
+        ) </dev/null >/dev/null 2>&1 &
         echo "The Octave suites in the Debian roots run in the background, beside what follows (output: $background_log)"
         exit 0 ;;
     wait)
